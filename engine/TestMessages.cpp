@@ -17,8 +17,7 @@ std::uint32_t Get32(const std::uint8_t* p)
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-template <std::size_t N>
-std::array<std::uint8_t, N> HeaderOnly(std::uint32_t type)
+template <std::size_t N> std::array<std::uint8_t, N> HeaderOnly(std::uint32_t type)
 {
     std::array<std::uint8_t, N> message{};
     PutHeader(message.data(), static_cast<std::uint16_t>(N), type);

@@ -30,18 +30,39 @@ public:
     // Like strcmp, ignoring ASCII letter case.
     int CompareNoCase(const char* other) const;
 
-    int GetLength() const { return static_cast<int>(m_text.size()); }
-    bool IsEmpty() const { return m_text.empty(); }
-    void Empty() { m_text.clear(); }
+    int GetLength() const
+    {
+        return static_cast<int>(m_text.size());
+    }
+    bool IsEmpty() const
+    {
+        return m_text.empty();
+    }
+    void Empty()
+    {
+        m_text.clear();
+    }
     int Find(const char* what, int start = 0) const;
     CString Left(int count) const;
     CString Mid(int first) const;
     CString Mid(int first, int count) const;
-    char GetAt(int index) const { return m_text[static_cast<std::size_t>(index)]; }
+    char GetAt(int index) const
+    {
+        return m_text[static_cast<std::size_t>(index)];
+    }
 
-    operator const char*() const { return m_text.c_str(); }
-    const char* c_str() const { return m_text.c_str(); }
-    const std::string& str() const { return m_text; }
+    operator const char*() const
+    {
+        return m_text.c_str();
+    }
+    const char* c_str() const
+    {
+        return m_text.c_str();
+    }
+    const std::string& str() const
+    {
+        return m_text;
+    }
 
     CString& operator=(const char* text)
     {
@@ -64,11 +85,26 @@ public:
         return *this;
     }
 
-    friend CString operator+(const CString& a, const CString& b) { return CString(a.m_text + b.m_text); }
-    friend CString operator+(const CString& a, const char* b) { return CString(a.m_text + (b ? b : "")); }
-    friend CString operator+(const char* a, const CString& b) { return CString((a ? a : "") + b.m_text); }
-    friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
-    friend bool operator==(const CString& a, const char* b) { return a.m_text == (b ? b : ""); }
+    friend CString operator+(const CString& a, const CString& b)
+    {
+        return CString(a.m_text + b.m_text);
+    }
+    friend CString operator+(const CString& a, const char* b)
+    {
+        return CString(a.m_text + (b ? b : ""));
+    }
+    friend CString operator+(const char* a, const CString& b)
+    {
+        return CString((a ? a : "") + b.m_text);
+    }
+    friend bool operator==(const CString& a, const CString& b)
+    {
+        return a.m_text == b.m_text;
+    }
+    friend bool operator==(const CString& a, const char* b)
+    {
+        return a.m_text == (b ? b : "");
+    }
 
 private:
     std::string m_text;
