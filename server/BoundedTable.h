@@ -1,0 +1,123 @@
+#pragma once
+
+// A fixed-size, set-associative table keyed by a 64-bit key. All memory is
+// taken at construction; an insert into a full set evicts the entry used
+// least recently, so the table stays bounded whatever the number of distinct
+// keys an attacker can make up. Keys are hashed with a per-process salt so
+// that a sender cannot aim its addresses at one set.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+template <typename Value> class BoundedTable {
+public:
+    static constexpr std::size_t kWays = 4;
+
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint64_t lastUsed = 0;
+        bool used = false;
+        Value value{};
+    };
+
+    // capacity is rounded up to a power of two, at least kWays.
+    BoundedTable(std::size_t capacity, std::uint64_t salt) : m_salt(salt | 1)
+    {
+        std::size_t sets = 1;
+        while (sets * kWays < capacity)
+            sets *= 2;
+        m_setMask = sets - 1;
+        m_slots.resize(sets * kWays);
+    }
+
+    BoundedTable(const BoundedTable&) = delete;
+    BoundedTable& operator=(const BoundedTable&) = delete;
+
+    std::size_t Capacity() const { return m_slots.size(); }
+    std::size_t Size() const { return m_size; }
+
+    // The entry for key, or null. A hit marks the entry as used at now.
+    Value* Find(std::uint64_t key, std::uint64_t now)
+    {
+        Slot* slot = FindSlot(key);
+        if (!slot)
+            return nullptr;
+        slot->lastUsed = now;
+        return &slot->value;
+    }
+
+    // The entry for key, created value-initialised when missing. evicted
+    // tells whether another live entry had to make room for it.
+    Value& FindOrInsert(std::uint64_t key, std::uint64_t now, bool& inserted, bool& evicted)
+    {
+        inserted = false;
+        evicted = false;
+        Slot* set = SetOf(key);
+        Slot* victim = nullptr;
+        for (std::size_t i = 0; i < kWays; ++i) {
+            Slot& s = set[i];
+            if (s.used && s.key == key) {
+                s.lastUsed = now;
+                return s.value;
+            }
+            if (!s.used) {
+                if (!victim || victim->used)
+                    victim = &s;
+            } else if (!victim || (victim->used && s.lastUsed < victim->lastUsed)) {
+                victim = &s;
+            }
+        }
+        inserted = true;
+        if (victim->used)
+            evicted = true;
+        else
+            ++m_size;
+        victim->used = true;
+        victim->key = key;
+        victim->lastUsed = now;
+        victim->value = Value{};
+        return victim->value;
+    }
+
+    void Erase(std::uint64_t key)
+    {
+        if (Slot* slot = FindSlot(key)) {
+            slot->used = false;
+            --m_size;
+        }
+    }
+
+    // Calls keep(key, value) for every live entry; entries for which it
+    // returns false are removed.
+    template <typename Keep> void Sweep(Keep keep)
+    {
+        for (Slot& s : m_slots) {
+            if (s.used && !keep(s.key, s.value)) {
+                s.used = false;
+                --m_size;
+            }
+        }
+    }
+
+private:
+    Slot* SetOf(std::uint64_t key)
+    {
+        const std::uint64_t h = (key ^ (key >> 29)) * m_salt;
+        return &m_slots[((h >> 32) & m_setMask) * kWays];
+    }
+
+    Slot* FindSlot(std::uint64_t key)
+    {
+        Slot* set = SetOf(key);
+        for (std::size_t i = 0; i < kWays; ++i)
+            if (set[i].used && set[i].key == key)
+                return &set[i];
+        return nullptr;
+    }
+
+    std::uint64_t m_salt;
+    std::size_t m_setMask = 0;
+    std::size_t m_size = 0;
+    std::vector<Slot> m_slots;
+};
