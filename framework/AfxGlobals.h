@@ -20,3 +20,6 @@ void AfxEnableControlContainer();
 // Registers the common control classes the dialog templates use (tab and IP
 // address controls among them); safe to call any number of times.
 BOOL AfxInitCommonControls();
+// Offers `msg` to PreTranslateMessage of the target window and then of each
+// parent up to its top-level window; TRUE when one of them took it.
+BOOL AfxPreTranslateMessage(MSG* msg);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <commctrl.h>
-
 #include "CWnd.h"
+
+// After windows.h, which CWnd.h brings in.
+#include <commctrl.h>
 
 // The IP address control; addresses are numbers with the first field most
 // significant (a.b.c.d = a<<24 | b<<16 | c<<8 | d).

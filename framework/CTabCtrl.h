@@ -1,8 +1,9 @@
 #pragma once
 
-#include <commctrl.h>
-
 #include "CWnd.h"
+
+// After windows.h, which CWnd.h brings in.
+#include <commctrl.h>
 
 class CTabCtrl : public CWnd {
 public:

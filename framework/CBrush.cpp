@@ -1,0 +1,6 @@
+#include "CBrush.h"
+
+BOOL CBrush::CreateSolidBrush(COLORREF colour)
+{
+    return Attach(::CreateSolidBrush(colour));
+}

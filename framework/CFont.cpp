@@ -1,0 +1,6 @@
+#include "CFont.h"
+
+BOOL CFont::CreateFontIndirect(const LOGFONTA* logFont)
+{
+    return Attach(logFont ? ::CreateFontIndirectA(logFont) : nullptr);
+}
