@@ -22,7 +22,7 @@ public:
     };
 
     // capacity is rounded up to a power of two, at least kWays.
-    BoundedTable(std::size_t capacity, std::uint64_t salt) : m_salt(salt | 1)
+    BoundedTable(std::size_t capacity, std::uint64_t salt) : m_salt(salt)
     {
         std::size_t sets = 1;
         while (sets * kWays < capacity)
@@ -103,8 +103,12 @@ public:
 private:
     Slot* SetOf(std::uint64_t key)
     {
-        const std::uint64_t h = (key ^ (key >> 29)) * m_salt;
-        return &m_slots[((h >> 32) & m_setMask) * kWays];
+        // splitmix64's finaliser over the salted key.
+        std::uint64_t h = key ^ m_salt;
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
+        h ^= h >> 31;
+        return &m_slots[(h & m_setMask) * kWays];
     }
 
     Slot* FindSlot(std::uint64_t key)

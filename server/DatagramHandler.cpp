@@ -10,8 +10,8 @@ DatagramHandler::DatagramHandler(const HandlerSettings& settings, const ReplyTar
 {
 }
 
-void DatagramHandler::Handle(SocketRole role, ByteView datagram, std::size_t receivedSize,
-                             const Ipv4Endpoint& from, std::uint64_t nowMs, Outbox& out)
+void DatagramHandler::Handle(SocketRole role, ByteView datagram, std::size_t receivedSize, const Ipv4Endpoint& from,
+                             std::uint64_t nowMs, Outbox& out)
 {
     if (receivedSize > kReceiveBufferSize || receivedSize > datagram.size())
         return Drop(Counter::DroppedOversized);

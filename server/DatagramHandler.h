@@ -98,7 +98,7 @@ private:
     ServerCounters& m_counters;
     TestRecordSink& m_records;
     SourceLimiter m_limiter;
-    BoundedTable<Referral> m_referrals;            // by client address
-    BoundedTable<PeerTest> m_tests;                // by client address and port as the test server sees it
+    BoundedTable<Referral> m_referrals;             // by client address
+    BoundedTable<PeerTest> m_tests;                 // by client address and port as the test server sees it
     BoundedTable<std::uint64_t> m_latestTestByAddr; // client address -> key of its latest test
 };

@@ -69,9 +69,10 @@ void MetricsHttpServer::ServeOne(int client, const std::function<std::string()>&
         status = "405 Method Not Allowed";
         body = "only GET\n";
     }
-    const std::string response = "HTTP/1.0 " + status +
-                                 "\r\nContent-Type: text/plain; version=0.0.4\r\nContent-Length: " +
-                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const std::string response =
+        "HTTP/1.0 " + status +
+        "\r\nContent-Type: text/plain; version=0.0.4\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
     std::size_t sent = 0;
     while (sent < response.size()) {
         const ssize_t w = send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);

@@ -16,8 +16,8 @@
 
 struct ServerConfig {
     std::optional<Ipv4Endpoint> serverListen = Ipv4Endpoint{0, 80}; // nothing: no server role here
-    std::optional<Ipv4Endpoint> testListen;                          // nothing: no test server here
-    std::optional<Ipv4Endpoint> testServer;                          // named in replies; default testListen
+    std::optional<Ipv4Endpoint> testListen;                         // nothing: no test server here
+    std::optional<Ipv4Endpoint> testServer;                         // named in replies; default testListen
     bool testServerDown = false;
     TestPolicy policy = TestPolicy::SamePort;
     std::uint16_t otherPort = 0; // 0: the test port + 1
@@ -28,7 +28,7 @@ struct ServerConfig {
     std::uint32_t rateBurst = 60;
     std::uint32_t maxSources = 65536;
     std::uint32_t maxTests = 16384;
-    std::uint32_t workers = 0; // 0: one per core
+    std::uint32_t workers = 0;           // 0: one per core
     std::optional<bool> requireReferral; // nothing: on when both roles run here
     bool logDatagrams = false;
 };
@@ -61,8 +61,7 @@ public:
     static std::optional<std::string> Validate(const ServerConfig& config);
 
     // One setting by name, as in the file; error text without location.
-    static std::optional<std::string> ApplySetting(std::string_view key, std::string_view value,
-                                                   ServerConfig& config);
+    static std::optional<std::string> ApplySetting(std::string_view key, std::string_view value, ServerConfig& config);
 
     static const char* HelpText();
 };

@@ -11,8 +11,8 @@ void FormatOrDash(const Ipv4Endpoint& e, char (&out)[24])
         std::snprintf(out, sizeof out, "-");
         return;
     }
-    std::snprintf(out, sizeof out, "%u.%u.%u.%u:%u", e.address >> 24, (e.address >> 16) & 0xFF,
-                  (e.address >> 8) & 0xFF, e.address & 0xFF, e.port);
+    std::snprintf(out, sizeof out, "%u.%u.%u.%u:%u", e.address >> 24, (e.address >> 16) & 0xFF, (e.address >> 8) & 0xFF,
+                  e.address & 0xFF, e.port);
 }
 
 const char* PortChanged(const TestRecord& r)
@@ -50,12 +50,12 @@ std::size_t FormatTestRecord(const TestRecord& r, char* out, std::size_t size)
     FormatOrDash(r.clientAtServer, atServer);
     FormatOrDash(r.clientAtTest, atTest);
     FormatOrDash(r.testServer, testServer);
-    const int n = std::snprintf(out, size,
-                                "event=test outcome=%s policy=%s client_at_server=%s client_at_test=%s "
-                                "nat_port_changed=%s test_server=%s requests=%u probes=%u data_sent=%u duration_ms=%llu",
-                                TestOutcomeName(r.outcome), r.hasPolicy ? TestPolicyName(r.policy) : "-", atServer,
-                                atTest, PortChanged(r), testServer, r.requests, r.probes, r.dataSent,
-                                static_cast<unsigned long long>(r.durationMs));
+    const int n = std::snprintf(
+        out, size,
+        "event=test outcome=%s policy=%s client_at_server=%s client_at_test=%s "
+        "nat_port_changed=%s test_server=%s requests=%u probes=%u data_sent=%u duration_ms=%llu",
+        TestOutcomeName(r.outcome), r.hasPolicy ? TestPolicyName(r.policy) : "-", atServer, atTest, PortChanged(r),
+        testServer, r.requests, r.probes, r.dataSent, static_cast<unsigned long long>(r.durationMs));
     if (n < 0 || size == 0)
         return 0;
     return static_cast<std::size_t>(n) < size ? static_cast<std::size_t>(n) : size - 1;

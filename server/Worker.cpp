@@ -14,8 +14,8 @@ std::uint64_t MonotonicMs()
     return static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-Worker::Worker(unsigned index, const Sockets& sockets, const HandlerSettings& settings,
-               const ReplyTarget& replyTarget, ServerCounters& counters, int stopFd, bool logDatagrams)
+Worker::Worker(unsigned index, const Sockets& sockets, const HandlerSettings& settings, const ReplyTarget& replyTarget,
+               ServerCounters& counters, int stopFd, bool logDatagrams)
     : m_index(index), m_sockets(sockets), m_counters(counters), m_stopFd(stopFd), m_logDatagrams(logDatagrams),
       m_handler(settings, replyTarget, counters, *this)
 {
@@ -104,8 +104,8 @@ bool Worker::ReceiveBatch(int fd, SocketRole role, Outbox& out)
         const Ipv4Endpoint from{ntohl(m_rxAddrs[i].sin_addr.s_addr), ntohs(m_rxAddrs[i].sin_port)};
         if (m_logDatagrams) {
             LogLine("debug", "event=datagram worker=%u port_role=%d from=%u.%u.%u.%u:%u size=%zu", m_index,
-                    static_cast<int>(role), from.address >> 24, (from.address >> 16) & 0xFF,
-                    (from.address >> 8) & 0xFF, from.address & 0xFF, from.port, size);
+                    static_cast<int>(role), from.address >> 24, (from.address >> 16) & 0xFF, (from.address >> 8) & 0xFF,
+                    from.address & 0xFF, from.port, size);
         }
         const std::size_t kept = m.msg_len < kReceiveBufferSize ? m.msg_len : kReceiveBufferSize;
         m_handler.Handle(role, ByteView(m_rxBuffers[i].data(), kept), size, from, now, out);

@@ -11,8 +11,8 @@
 
 #include <array>
 #include <cstdint>
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 class Worker final : private OutboxSink, private TestRecordSink {
 public:

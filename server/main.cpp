@@ -152,8 +152,7 @@ int main(int argc, char** argv)
             "workers=%u rate_limit=%u rate_burst=%u metrics=%s",
             TALVORA_VERSION, Describe(config.serverListen).c_str(), Describe(config.testListen).c_str(),
             config.policy == TestPolicy::OtherPort ? FormatEndpoint(otherEndpoint).c_str() : "none",
-            TestPolicyName(config.policy),
-            target.available ? FormatEndpoint(target.testServer).c_str() : "none",
+            TestPolicyName(config.policy), target.available ? FormatEndpoint(target.testServer).c_str() : "none",
             settings.requireReferral ? "required" : "not-required", workers, config.rateLimit, config.rateBurst,
             Describe(config.metricsListen).c_str());
 
