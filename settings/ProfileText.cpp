@@ -41,23 +41,32 @@ enum class LineKind { Blank, Section, Key, Other };
 
 struct Line {
     std::size_t begin = 0; // first byte of the line
-    std::size_t end = 0;   // one past the line's content, before its '\n'
+    std::size_t end = 0;   // one past the line's content, before its line end
     std::size_t next = 0;  // first byte of the following line
     LineKind kind = LineKind::Other;
     std::string_view name;  // section or key name
     std::string_view value; // key value
 };
 
+// A UTF-8 byte-order mark, as some editors write, is not part of the first line.
+std::size_t ByteOrderMarkLength(std::string_view text)
+{
+    return text.substr(0, 3) == "\xef\xbb\xbf" ? 3 : 0;
+}
+
+// Lines end with LF, CR LF or a lone CR.
 std::vector<Line> SplitLines(std::string_view text)
 {
     std::vector<Line> lines;
-    std::size_t pos = 0;
+    std::size_t pos = ByteOrderMarkLength(text);
     while (pos < text.size()) {
         Line line;
         line.begin = pos;
-        const std::size_t newline = text.find('\n', pos);
-        line.end = newline == std::string_view::npos ? text.size() : newline;
-        line.next = newline == std::string_view::npos ? text.size() : newline + 1;
+        const std::size_t lineEnd = text.find_first_of("\r\n", pos);
+        line.end = lineEnd == std::string_view::npos ? text.size() : lineEnd;
+        line.next = line.end;
+        if (line.next < text.size())
+            line.next += (text[line.next] == '\r' && line.next + 1 < text.size() && text[line.next + 1] == '\n') ? 2 : 1;
         const std::string_view content = Trim(text.substr(line.begin, line.end - line.begin));
         const std::size_t close = content.rfind(']');
         if (content.empty()) {
@@ -76,8 +85,9 @@ std::vector<Line> SplitLines(std::string_view text)
     return lines;
 }
 
-// Index of the header of the first section named `section`, or -1.
-// Lines before any header belong to the section with the empty name.
+// The lines of the first section of a name; only that one counts, later
+// sections of the same name are ignored. Lines before any header belong to
+// the section with the empty name.
 struct SectionRange {
     std::size_t header = 0; // index of the header line (or first line)
     std::size_t first = 0;  // index of the first line after the header
@@ -152,7 +162,7 @@ void ProfileText::SetValue(std::string_view section, std::string_view key, std::
             if (lines[i].kind != LineKind::Blank)
                 anchor = &lines[i];
         }
-        const std::size_t insertAt = anchor ? anchor->next : 0;
+        const std::size_t insertAt = anchor ? anchor->next : ByteOrderMarkLength(m_text);
         std::string addition;
         if (anchor && anchor->next == anchor->end)
             addition = "\r\n"; // that line had no line end
@@ -165,7 +175,7 @@ void ProfileText::SetValue(std::string_view section, std::string_view key, std::
     }
 
     std::string addition;
-    if (!m_text.empty() && m_text.back() != '\n')
+    if (m_text.size() > ByteOrderMarkLength(m_text) && m_text.back() != '\n' && m_text.back() != '\r')
         addition = "\r\n";
     addition += '[';
     addition += wantedSection;

@@ -77,6 +77,23 @@ inline std::vector<ReadCase> ReadCases()
          kSection, kKey, "1.2.3.4", "10.0.0.1"},
         {"GarbageLines", "\x01\x02garbage\r\n]][[\r\n=\r\n[IP Setting]\r\n\xff\xfe junk\r\nUserDefinedIP=10.0.0.1\r\n"s,
          kSection, kKey, "1.2.3.4", "10.0.0.1"},
+        {"BlanksInsideBrackets", "[ IP Setting ]\r\nUserDefinedIP=10.0.0.1\r\n"s, kSection, kKey, "1.2.3.4",
+         "10.0.0.1"},
+        {"TextAfterSectionHeader", "[IP Setting] ; note\r\nUserDefinedIP=10.0.0.1\r\n"s, kSection, kKey, "1.2.3.4",
+         "10.0.0.1"},
+        {"IndentedSectionHeader", "  [IP Setting]\r\nUserDefinedIP=10.0.0.1\r\n"s, kSection, kKey, "1.2.3.4",
+         "10.0.0.1"},
+        {"UnclosedSectionHeader", "[IP Setting\r\nUserDefinedIP=10.0.0.1\r\n"s, kSection, kKey, "1.2.3.4", "1.2.3.4"},
+        {"DuplicateSectionKeyInSecond", "[IP Setting]\r\nA=1\r\n[Other]\r\n[IP Setting]\r\nUserDefinedIP=10.0.0.1\r\n"s,
+         kSection, kKey, "1.2.3.4", "1.2.3.4"},
+        {"NulBytesElsewhere", "\0\0junk\0\r\n[IP Setting]\r\nA=\0x\r\nUserDefinedIP=10.0.0.1\r\n"s, kSection, kKey,
+         "1.2.3.4", "10.0.0.1"},
+        {"NulByteInValue", "[IP Setting]\r\nUserDefinedIP=10.0\0.0.1\r\n"s, kSection, kKey, "1.2.3.4", "10.0"},
+        {"Utf8ByteOrderMark", "\xef\xbb\xbf[IP Setting]\r\nUserDefinedIP=10.0.0.1\r\n"s, kSection, kKey, "1.2.3.4",
+         "10.0.0.1"},
+        {"CtrlZAtEnd", "[IP Setting]\r\nUserDefinedIP=10.0.0.1\r\n\x1a"s, kSection, kKey, "1.2.3.4", "10.0.0.1"},
+        {"CrOnlyLines", "[IP Setting]\rUserDefinedIP=10.0.0.1\r"s, kSection, kKey, "1.2.3.4", "10.0.0.1"},
+        {"HighBytesInValue", "[IP Setting]\r\nUserDefinedIP=\xe9t\xe9\r\n"s, kSection, kKey, "1.2.3.4", "\xe9t\xe9"},
         {"VeryLongLineBefore", std::string(100000, 'x') + "\r\n[IP Setting]\r\nUserDefinedIP=10.0.0.1\r\n", kSection,
          kKey, "1.2.3.4", "10.0.0.1"},
     };
@@ -85,7 +102,9 @@ inline std::vector<ReadCase> ReadCases()
 // How a rewritten file is compared: byte for byte, or by content (the same
 // non-blank lines with the blanks around names and values ignored) where
 // the profile service under Wine rewrites the whole file, dropping blank
-// lines and turning LF into CR LF.
+// lines and turning LF into CR LF. (Wine also drops the rest of a line after
+// a NUL byte when it rewrites; the portable parser's own test covers NUL
+// bytes in written files.)
 enum class Compare { Bytes, Content };
 
 struct WriteCase {
@@ -146,6 +165,16 @@ inline std::vector<WriteCase> WriteCases()
         {"GarbageLinesKept", "garbage line\r\n]][[\r\n[IP Setting]\r\nno equals here\r\nUserDefinedIP=10.0.0.1\r\n"s,
          kSection, kKey, "1.2.3.4",
          "garbage line\r\n]][[\r\n[IP Setting]\r\nno equals here\r\nUserDefinedIP=1.2.3.4\r\n", Compare::Bytes},
+        {"DuplicateSectionFirstGetsKey", "[IP Setting]\r\nA=1\r\n[Other]\r\n[IP Setting]\r\nUserDefinedIP=10.0.0.1\r\n"s,
+         kSection, kKey, "1.2.3.4",
+         "[IP Setting]\r\nA=1\r\nUserDefinedIP=1.2.3.4\r\n[Other]\r\n[IP Setting]\r\nUserDefinedIP=10.0.0.1\r\n",
+         Compare::Bytes},
+        {"CrOnlyLinesKept", "[Other]\rA=1\r[IP Setting]\rUserDefinedIP=10.0.0.1\r"s, kSection, kKey, "1.2.3.4",
+         "[Other]\rA=1\r[IP Setting]\rUserDefinedIP=1.2.3.4\r\n", Compare::Content},
+        {"Utf8ByteOrderMarkKept", "\xef\xbb\xbf[IP Setting]\r\nUserDefinedIP=10.0.0.1\r\n"s, kSection, kKey, "1.2.3.4",
+         "\xef\xbb\xbf[IP Setting]\r\nUserDefinedIP=1.2.3.4\r\n", Compare::Bytes},
+        {"HighBytesKept", "[Other]\r\nN=\xe9t\xe9\r\n"s, kSection, kKey, "1.2.3.4",
+         "[Other]\r\nN=\xe9t\xe9\r\n[IP Setting]\r\nUserDefinedIP=1.2.3.4\r\n", Compare::Bytes},
         {"VeryLongLineKept", "[Other]\r\nA=" + longLine + "\r\n", kSection, kKey, "1.2.3.4",
          "[Other]\r\nA=" + longLine + "\r\n[IP Setting]\r\nUserDefinedIP=1.2.3.4\r\n", Compare::Bytes},
     };

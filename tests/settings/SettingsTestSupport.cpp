@@ -66,7 +66,12 @@ bool FileExists(const std::string& path)
 std::vector<std::string> ProfileContent(const std::string& text)
 {
     std::vector<std::string> lines;
-    std::istringstream in(text);
+    std::string linesText = text;
+    for (char& c : linesText) {
+        if (c == '\r')
+            c = '\n'; // a lone CR ends a line too
+    }
+    std::istringstream in(linesText);
     std::string line;
     while (std::getline(in, line)) {
         line = Trim(line);
