@@ -1,0 +1,24 @@
+#include "AnsiText.h"
+
+#include <windows.h>
+
+std::string AnsiToUtf8(std::string_view ansi)
+{
+    if (ansi.empty()) {
+        return {};
+    }
+    const int inLength = static_cast<int>(ansi.size());
+    const int wideLength = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), inLength, nullptr, 0);
+    if (wideLength <= 0) {
+        return std::string(ansi);
+    }
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), inLength, wide.data(), wideLength);
+    const int utf8Length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    if (utf8Length <= 0) {
+        return std::string(ansi);
+    }
+    std::string utf8(static_cast<std::size_t>(utf8Length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), utf8Length, nullptr, nullptr);
+    return utf8;
+}
