@@ -132,6 +132,9 @@ void DatagramHandler::OnPeerProbe(const Ipv4Endpoint& from, std::uint64_t nowMs,
             test->clientAtServer = referral->clientAtServer;
             test->requests = referral->requests;
             referral->probed = true;
+            // The next test from this address (another user behind the same
+            // NAT, or a rerun) counts its own requests.
+            referral->requests = 0;
         }
         // The token just taken pays for the first data datagram.
         out.Push(m_settings.policy == TestPolicy::SamePort ? SocketRole::Test : SocketRole::TestOther, from,
