@@ -10,16 +10,11 @@ const char* const CConnTestSettings::kUserIPKey = "UserDefinedIP";
 const char* const CConnTestSettings::kDefaultIPKey = "DefaultIP";
 const char* const CConnTestSettings::kDefaultFileFormat = "[IP Setting]\r\nUserDefinedIP=%s\r\nDefaultIP=%s\r\n";
 
-CConnTestSettings::CConnTestSettings() : CConnTestSettings(CString())
-{
-}
+CConnTestSettings::CConnTestSettings() : CConnTestSettings(CString()) {}
 
 CConnTestSettings::CConnTestSettings(const CString& executablePath)
-    : m_strConfigFile("Config.ini"),
-      m_strDefaultIP(TALVORA_DEFAULT_SERVER_IP),
-      m_nServerPort(kServerPort),
-      m_nLocalPort(kLocalPort),
-      m_strExecutablePath(executablePath)
+    : m_strConfigFile("Config.ini"), m_strDefaultIP(TALVORA_DEFAULT_SERVER_IP), m_nServerPort(kServerPort),
+      m_nLocalPort(kLocalPort), m_strExecutablePath(executablePath)
 {
 }
 
@@ -64,8 +59,8 @@ void CConnTestSettings::CreateDefaultConfigFile()
     if (FileService::Exists(path))
         return; // whatever it holds, even nothing
     char contents[kPathBufferSize] = {};
-    const int length = std::snprintf(contents, sizeof contents, kDefaultFileFormat, m_strDefaultIP.c_str(),
-                                     m_strDefaultIP.c_str());
+    const int length =
+        std::snprintf(contents, sizeof contents, kDefaultFileFormat, m_strDefaultIP.c_str(), m_strDefaultIP.c_str());
     if (length <= 0 || length >= static_cast<int>(sizeof contents))
         return; // a default that does not fit is never written cut
     // Failures are passed over: the program runs on the built-in default and

@@ -87,8 +87,8 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::optional
     const std::string tempPath = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(++counter);
     FileDescriptor temp(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (temp.IsOpen()) {
-        const bool written = (!mode || ::fchmod(temp.Get(), *mode) == 0) && WriteAll(temp.Get(), text) &&
-                             ::fsync(temp.Get()) == 0;
+        const bool written =
+            (!mode || ::fchmod(temp.Get(), *mode) == 0) && WriteAll(temp.Get(), text) && ::fsync(temp.Get()) == 0;
         if (temp.Close() && written && ::rename(tempPath.c_str(), path.c_str()) == 0)
             return true;
         ::unlink(tempPath.c_str());

@@ -66,7 +66,8 @@ std::vector<Line> SplitLines(std::string_view text)
         line.end = lineEnd == std::string_view::npos ? text.size() : lineEnd;
         line.next = line.end;
         if (line.next < text.size())
-            line.next += (text[line.next] == '\r' && line.next + 1 < text.size() && text[line.next + 1] == '\n') ? 2 : 1;
+            line.next +=
+                (text[line.next] == '\r' && line.next + 1 < text.size() && text[line.next + 1] == '\n') ? 2 : 1;
         const std::string_view content = Trim(text.substr(line.begin, line.end - line.begin));
         const std::size_t close = content.rfind(']');
         if (content.empty()) {

@@ -176,11 +176,10 @@ TEST_P(ExistingFileAtStart, IsReadAndLeftUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExistingFileAtStart,
-    ::testing::Values(
-        ExistingFileCase{"UserDefinedIP", "[IP Setting]\r\nUserDefinedIP=10.0.0.1\r\nDefaultIP=10.0.0.1\r\n", "10.0.0.1"},
-        ExistingFileCase{"EmptyFile", "", ""},
-        ExistingFileCase{"NoSection", "[Other]\r\nA=1\r\n", ""},
-        ExistingFileCase{"HandEditedDefaultIP", "[IP Setting]\r\nDefaultIP=8.8.8.8\r\n", ""}),
+    ::testing::Values(ExistingFileCase{"UserDefinedIP",
+                                       "[IP Setting]\r\nUserDefinedIP=10.0.0.1\r\nDefaultIP=10.0.0.1\r\n", "10.0.0.1"},
+                      ExistingFileCase{"EmptyFile", "", ""}, ExistingFileCase{"NoSection", "[Other]\r\nA=1\r\n", ""},
+                      ExistingFileCase{"HandEditedDefaultIP", "[IP Setting]\r\nDefaultIP=8.8.8.8\r\n", ""}),
     [](const ::testing::TestParamInfo<ExistingFileCase>& info) { return std::string(info.param.name); });
 
 TEST(ConnTestSettings, EmptyValueIsUsedAsIs)
@@ -212,7 +211,8 @@ TEST(ConnTestSettings, EmptyFileGetsSectionAndKeyOnFirstSave)
 TEST(ConnTestSettings, SaveChangesOnlyUserDefinedIP)
 {
     ScratchDirectory dir;
-    const std::string original = "[IP Setting]\r\nUserDefinedIP=10.0.0.1\r\nDefaultIP=8.8.8.8\r\n\r\n[Other]\r\nA=1\r\n";
+    const std::string original =
+        "[IP Setting]\r\nUserDefinedIP=10.0.0.1\r\nDefaultIP=8.8.8.8\r\n\r\n[Other]\r\nA=1\r\n";
     WriteBytes(dir.File("Config.ini"), original);
     CConnTestSettings settings = SettingsIn(dir);
     EXPECT_NE(settings.SaveUserDefinedIP("10.0.0.2"), FALSE);

@@ -25,7 +25,8 @@ TEST_P(IniFileRead, GivesValueOrDefault)
     if (row.file)
         WriteBytes(path, *row.file);
 
-    const CString got = CIniFile(path.c_str()).ReadString(row.section.c_str(), row.key.c_str(), row.defaultValue.c_str());
+    const CString got =
+        CIniFile(path.c_str()).ReadString(row.section.c_str(), row.key.c_str(), row.defaultValue.c_str());
 
     EXPECT_EQ(got.str(), row.expected) << row.name;
     if (row.file)

@@ -2,8 +2,8 @@
 // profile service under Wine rewrites the whole file, the portable one
 // still changes only the one line.
 
-#include "ProfileFixtures.h"
 #include "ProfileText.h"
+#include "ProfileFixtures.h"
 
 #include <gtest/gtest.h>
 
