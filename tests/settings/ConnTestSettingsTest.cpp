@@ -308,6 +308,19 @@ TEST(ConnTestSettings, SettingsPathOf259IsCreatedAnd260IsNot)
     }
 }
 
+// The existence check of the Windows build cannot see files on paths of
+// 128 characters or more; creating with CREATE_NEW still leaves them alone.
+TEST(ConnTestSettings, ExistingFileOnLongPathIsLeftUnchanged)
+{
+    ScratchDirectory dir;
+    const std::filesystem::path directory = DirectoryForSettingsPathOf(dir, 250);
+    const std::string config = (directory / "Config.ini").string();
+    WriteBytes(config, "");
+    CConnTestSettings settings((directory / "r.exe").string().c_str());
+    settings.CreateDefaultConfigFile();
+    EXPECT_EQ(ReadBytes(config), "");
+}
+
 // A module path that does not fit the 260-byte buffer would come back cut,
 // naming another directory: then there is no settings file at all.
 TEST(ConnTestSettings, ExecutablePathTooLongForTheBufferGivesNoPath)
