@@ -11,6 +11,9 @@ packages=(
   # Windows cross build, run and GUI tests
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xdotool imagemagick x11-utils
+  # the fonts dialogs are laid out with: Wine's own (System, MS Sans Serif
+  # stand-ins) and Liberation Sans, metric-compatible with Arial
+  fonts-wine fonts-liberation
   # server, integration and network-namespace tests, benchmarks
   iproute2 iptables libcap2-bin procps psmisc coturn python3
 )
