@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -133,9 +134,20 @@ CString CIniFile::ReadString(const CString& section, const CString& key, const C
 
 BOOL CIniFile::WriteString(const CString& section, const CString& key, const CString& value) const
 {
-    const std::string path = m_strPath.str();
+    std::string path = m_strPath.str();
     if (path.empty())
         return FALSE;
+    // A settings file that is a symbolic link is written where the link
+    // points, as an in-place write would; renaming over the link would
+    // replace it.
+    struct stat linkInfo {};
+    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        char* target = ::realpath(path.c_str(), nullptr);
+        if (target == nullptr)
+            return FALSE;
+        path = target;
+        std::free(target);
+    }
     std::string text;
     const ReadResult read = ReadWholeFile(path.c_str(), text);
     if (read == ReadResult::Failed)
