@@ -1,5 +1,6 @@
 #include "ConnTestApp.h"
 
+#include "AfxGlobals.h"
 #include "ConnTestDlg.h"
 
 CConnTestApp theApp;

@@ -3,6 +3,7 @@
 #include "ConnTestDlg.h"
 
 #include "AboutDlg.h"
+#include "AfxGlobals.h"
 #include "AdvanceDlg.h"
 #include "AnsiText.h"
 #include "CBitmap.h"
