@@ -33,8 +33,8 @@ POINT CSkinButton::CaptionOrigin(int width, int height, int cx, int cy)
     return POINT{dx > 0 ? dx + 2 : 0, dy > 0 ? dy : 0};
 }
 
-void CSkinButton::SetImages(int left, int top, int right, int bottom, CBitmap* normal, CBitmap* hover,
-                            CBitmap* pressed, CBitmap* disabled)
+void CSkinButton::SetImages(int left, int top, int right, int bottom, CBitmap* normal, CBitmap* hover, CBitmap* pressed,
+                            CBitmap* disabled)
 {
     CClientDC dc(this);
     // A second call replaces the faces; an empty source then leaves its face empty too.

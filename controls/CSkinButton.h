@@ -33,10 +33,7 @@ public:
     // Where SetCaption puts a cx x cy caption on a width x height face.
     static POINT CaptionOrigin(int width, int height, int cx, int cy);
 
-    BOOL IsHovering() const
-    {
-        return m_bHover;
-    }
+    BOOL IsHovering() const { return m_bHover; }
 
 protected:
     void PreSubclassWindow() override;

@@ -15,24 +15,12 @@ namespace {
 // A context we only borrow: handed back, never deleted, on every way out.
 class BorrowedDC {
 public:
-    explicit BorrowedDC(HDC dc)
-    {
-        m_dc.Attach(dc);
-    }
-    ~BorrowedDC()
-    {
-        m_dc.Detach();
-    }
+    explicit BorrowedDC(HDC dc) { m_dc.Attach(dc); }
+    ~BorrowedDC() { m_dc.Detach(); }
     BorrowedDC(const BorrowedDC&) = delete;
     BorrowedDC& operator=(const BorrowedDC&) = delete;
-    CDC* operator->()
-    {
-        return &m_dc;
-    }
-    CDC* get()
-    {
-        return &m_dc;
-    }
+    CDC* operator->() { return &m_dc; }
+    CDC* get() { return &m_dc; }
 
 private:
     CDC m_dc;

@@ -16,8 +16,5 @@ public:
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
     int GetBitmap(BITMAP* info) const;
 
-    operator HBITMAP() const
-    {
-        return static_cast<HBITMAP>(m_hObject);
-    }
+    operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
 };

@@ -10,8 +10,5 @@ public:
 
     BOOL CreateSolidBrush(COLORREF colour);
 
-    operator HBRUSH() const
-    {
-        return static_cast<HBRUSH>(m_hObject);
-    }
+    operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
 };

@@ -18,14 +18,8 @@ public:
     CDC(CDC&& other) noexcept;
     CDC& operator=(CDC&& other) noexcept;
 
-    HDC GetSafeHdc() const
-    {
-        return m_hDC;
-    }
-    operator HDC() const
-    {
-        return m_hDC;
-    }
+    HDC GetSafeHdc() const { return m_hDC; }
+    operator HDC() const { return m_hDC; }
     BOOL Attach(HDC dc);
     HDC Detach();
     BOOL DeleteDC();

@@ -68,8 +68,8 @@ INT_PTR CDialog::DoModal()
     HWND owner = FindOwner(m_pParentWnd);
     m_bModalRunning = true;
     m_nModalResult = -1;
-    HWND window =
-        ::CreateDialogIndirectParamA(instance, dialogTemplate, owner, &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    HWND window = ::CreateDialogIndirectParamA(instance, dialogTemplate, owner, &CDialog::DialogProc,
+                                               reinterpret_cast<LPARAM>(this));
     if (!window) {
         m_bModalRunning = false;
         Detach();

@@ -10,8 +10,5 @@ public:
 
     BOOL CreateFontIndirect(const LOGFONTA* logFont);
 
-    operator HFONT() const
-    {
-        return static_cast<HFONT>(m_hObject);
-    }
+    operator HFONT() const { return static_cast<HFONT>(m_hObject); }
 };

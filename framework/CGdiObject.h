@@ -13,10 +13,7 @@ public:
     CGdiObject(CGdiObject&& other) noexcept;
     CGdiObject& operator=(CGdiObject&& other) noexcept;
 
-    HGDIOBJ GetSafeHandle() const
-    {
-        return m_hObject;
-    }
+    HGDIOBJ GetSafeHandle() const { return m_hObject; }
     BOOL Attach(HGDIOBJ object);
     HGDIOBJ Detach();
     BOOL DeleteObject();

@@ -12,14 +12,8 @@ public:
     {
         return ::AppendMenuA(m_hMenu, flags, idNewItem, newItem);
     }
-    UINT GetMenuItemCount() const
-    {
-        return static_cast<UINT>(::GetMenuItemCount(m_hMenu));
-    }
-    HMENU GetSafeHmenu() const
-    {
-        return m_hMenu;
-    }
+    UINT GetMenuItemCount() const { return static_cast<UINT>(::GetMenuItemCount(m_hMenu)); }
+    HMENU GetSafeHmenu() const { return m_hMenu; }
 
     HMENU m_hMenu = nullptr;
 };

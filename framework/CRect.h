@@ -4,10 +4,7 @@
 
 class CRect : public RECT {
 public:
-    CRect()
-    {
-        left = top = right = bottom = 0;
-    }
+    CRect() { left = top = right = bottom = 0; }
     CRect(int l, int t, int r, int b)
     {
         left = l;
@@ -15,20 +12,8 @@ public:
         right = r;
         bottom = b;
     }
-    int Width() const
-    {
-        return right - left;
-    }
-    int Height() const
-    {
-        return bottom - top;
-    }
-    operator LPRECT()
-    {
-        return this;
-    }
-    operator LPCRECT() const
-    {
-        return this;
-    }
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    operator LPRECT() { return this; }
+    operator LPCRECT() const { return this; }
 };

@@ -4,7 +4,8 @@
 
 int CTabCtrl::InsertItem(int item, const TCITEMA* itemInfo)
 {
-    return static_cast<int>(SendMessage(TCM_INSERTITEMA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(itemInfo)));
+    return static_cast<int>(
+        SendMessage(TCM_INSERTITEMA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(itemInfo)));
 }
 
 int CTabCtrl::InsertItem(int item, const char* text)

@@ -25,14 +25,8 @@ public:
     // does not destroy it (controls belong to their dialog).
     ~CWnd() override;
 
-    operator HWND() const
-    {
-        return m_hWnd;
-    }
-    HWND GetSafeHwnd() const
-    {
-        return m_hWnd;
-    }
+    operator HWND() const { return m_hWnd; }
+    HWND GetSafeHwnd() const { return m_hWnd; }
 
     // The object bound to `window`, or else a stand-in kept by the layer that
     // carries only the handle (valid while the window lives).

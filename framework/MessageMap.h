@@ -46,7 +46,9 @@ private:
         static const AFX_MSGMAP_ENTRY entries[] = {
 
 #define END_MESSAGE_MAP()                                                                                              \
-    {0, 0, 0, 0, nullptr}                                                                                              \
+    {                                                                                                                  \
+        0, 0, 0, 0, nullptr                                                                                            \
+    }                                                                                                                  \
     }                                                                                                                  \
     ;                                                                                                                  \
     static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries};                                         \
@@ -54,7 +56,7 @@ private:
     }
 
 // Building blocks for the entries below.
-#define AFX_MSG_THUNK(...)                                                                                            \
+#define AFX_MSG_THUNK(...)                                                                                             \
     [](CCmdTarget* afxTarget, UINT afxMessage, WPARAM wParam, LPARAM lParam) -> LRESULT {                              \
         ThisClass* self = static_cast<ThisClass*>(afxTarget);                                                          \
         (void)afxMessage;                                                                                              \
@@ -69,44 +71,54 @@ private:
 #define ON_WM_PAINT() AFX_WM_ENTRY(WM_PAINT, self->OnPaint(); return 0;)
 #define ON_WM_CLOSE() AFX_WM_ENTRY(WM_CLOSE, self->OnClose(); return 0;)
 #define ON_WM_DESTROY() AFX_WM_ENTRY(WM_DESTROY, self->OnDestroy(); return 0;)
-#define ON_WM_SYSCOMMAND()                                                                                             \
-    AFX_WM_ENTRY(WM_SYSCOMMAND, self->OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;)
-#define ON_WM_QUERYDRAGICON()                                                                                          \
-    AFX_WM_ENTRY(WM_QUERYDRAGICON, return reinterpret_cast<LRESULT>(self->OnQueryDragIcon());)
+#define ON_WM_SYSCOMMAND() AFX_WM_ENTRY(WM_SYSCOMMAND, self->OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;)
+#define ON_WM_QUERYDRAGICON() AFX_WM_ENTRY(WM_QUERYDRAGICON, return reinterpret_cast<LRESULT>(self->OnQueryDragIcon());)
 #define ON_WM_KILLFOCUS()                                                                                              \
     AFX_WM_ENTRY(WM_KILLFOCUS, self->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam))); return 0;)
 #define ON_WM_CAPTURECHANGED()                                                                                         \
-    AFX_WM_ENTRY(WM_CAPTURECHANGED, self->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(lParam)));       \
-                 return 0;)
+    AFX_WM_ENTRY(WM_CAPTURECHANGED, self->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(lParam))); return 0;)
 #define ON_WM_MOUSEMOVE()                                                                                              \
     AFX_WM_ENTRY(WM_MOUSEMOVE, self->OnMouseMove(static_cast<UINT>(wParam), CPoint(lParam)); return 0;)
 #define ON_WM_MOUSELEAVE() AFX_WM_ENTRY(WM_MOUSELEAVE, self->OnMouseLeave(); return 0;)
 #define ON_WM_ERASEBKGND()                                                                                             \
-    AFX_WM_ENTRY(WM_ERASEBKGND, CDC afxDC; afxDC.Attach(reinterpret_cast<HDC>(wParam));                              \
+    AFX_WM_ENTRY(WM_ERASEBKGND, CDC afxDC; afxDC.Attach(reinterpret_cast<HDC>(wParam));                                \
                  LRESULT afxResult = self->OnEraseBkgnd(&afxDC); afxDC.Detach(); return afxResult;)
 // WM_CTLCOLORMSGBOX .. WM_CTLCOLORSTATIC; nCtlColor is CTLCOLOR_MSGBOX .. CTLCOLOR_STATIC.
 #define ON_WM_CTLCOLOR()                                                                                               \
-    {WM_CTLCOLORMSGBOX, WM_CTLCOLORSTATIC, 0, 0,                                                                       \
-     AFX_MSG_THUNK(CDC afxDC; afxDC.Attach(reinterpret_cast<HDC>(wParam)); HBRUSH afxBrush = self->OnCtlColor(         \
-                       &afxDC, CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), afxMessage - WM_CTLCOLORMSGBOX);     \
-                   afxDC.Detach(); return reinterpret_cast<LRESULT>(afxBrush);)},
+    {                                                                                                                  \
+        WM_CTLCOLORMSGBOX, WM_CTLCOLORSTATIC, 0, 0,                                                                    \
+            AFX_MSG_THUNK(CDC afxDC; afxDC.Attach(reinterpret_cast<HDC>(wParam));                                      \
+                          HBRUSH afxBrush = self->OnCtlColor(&afxDC, CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), \
+                                                             afxMessage - WM_CTLCOLORMSGBOX);                          \
+                          afxDC.Detach(); return reinterpret_cast<LRESULT>(afxBrush);)                                 \
+    }                                                                                                                  \
+    ,
 
 // Handlers are given as member pointers, e.g. ON_BN_CLICKED(1003, &CMyDlg::OnTest).
 // Any message to a handler LRESULT fn(WPARAM, LPARAM).
 #define ON_MESSAGE(message, memberFxn)                                                                                 \
-    {static_cast<UINT>(message), static_cast<UINT>(message), 0, 0,                                                    \
-     AFX_MSG_THUNK(LRESULT (ThisClass::*afxFn)(WPARAM, LPARAM) = memberFxn;                               \
-                   return (self->*afxFn)(wParam, lParam);)},
+    {                                                                                                                  \
+        static_cast<UINT>(message), static_cast<UINT>(message), 0, 0,                                                  \
+            AFX_MSG_THUNK(LRESULT (ThisClass::*afxFn)(WPARAM, LPARAM) = memberFxn;                                     \
+                          return (self->*afxFn)(wParam, lParam);)                                                      \
+    }                                                                                                                  \
+    ,
 
 // WM_COMMAND from a control or menu: void fn().
 #define ON_CONTROL(code, id, memberFxn)                                                                                \
-    {WM_COMMAND, WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id),                                          \
-     AFX_MSG_THUNK(void (ThisClass::*afxFn)() = memberFxn; (self->*afxFn)(); return 0;)},
+    {                                                                                                                  \
+        WM_COMMAND, WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id),                                        \
+            AFX_MSG_THUNK(void (ThisClass::*afxFn)() = memberFxn; (self->*afxFn)(); return 0;)                         \
+    }                                                                                                                  \
+    ,
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_COMMAND(id, memberFxn) ON_CONTROL(0, id, memberFxn)
 
 // WM_NOTIFY from a control: void fn(NMHDR*, LRESULT*).
 #define ON_NOTIFY(code, id, memberFxn)                                                                                 \
-    {WM_NOTIFY, WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id),                                            \
-     AFX_MSG_THUNK(void (ThisClass::*afxFn)(NMHDR*, LRESULT*) = memberFxn; LRESULT afxResult = 0;         \
-                   (self->*afxFn)(reinterpret_cast<NMHDR*>(lParam), &afxResult); return afxResult;)},
+    {                                                                                                                  \
+        WM_NOTIFY, WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id),                                          \
+            AFX_MSG_THUNK(void (ThisClass::*afxFn)(NMHDR*, LRESULT*) = memberFxn; LRESULT afxResult = 0;               \
+                          (self->*afxFn)(reinterpret_cast<NMHDR*>(lParam), &afxResult); return afxResult;)             \
+    }                                                                                                                  \
+    ,

@@ -9,10 +9,7 @@ public:
     ScopedSelection(HDC dc, HGDIOBJ object) : m_dc(dc), m_previous(dc && object ? ::SelectObject(dc, object) : nullptr)
     {
     }
-    ~ScopedSelection()
-    {
-        Restore();
-    }
+    ~ScopedSelection() { Restore(); }
     ScopedSelection(const ScopedSelection&) = delete;
     ScopedSelection& operator=(const ScopedSelection&) = delete;
     ScopedSelection(ScopedSelection&& other) noexcept : m_dc(other.m_dc), m_previous(other.m_previous)
@@ -31,10 +28,7 @@ public:
         m_dc = nullptr;
         m_previous = nullptr;
     }
-    bool Selected() const
-    {
-        return m_previous != nullptr && m_previous != HGDI_ERROR;
-    }
+    bool Selected() const { return m_previous != nullptr && m_previous != HGDI_ERROR; }
 
 private:
     HDC m_dc;
