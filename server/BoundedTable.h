@@ -14,11 +14,15 @@ template <typename Value> class BoundedTable {
 public:
     static constexpr std::size_t kWays = 4;
 
+    // Keys are addresses or address-and-port pairs, never all ones, which
+    // marks a free slot (a separate flag would cost 8 bytes a slot).
+    static constexpr std::uint64_t kFree = ~std::uint64_t{0};
+
     struct Slot {
-        std::uint64_t key = 0;
+        std::uint64_t key = kFree;
         std::uint64_t lastUsed = 0;
-        bool used = false;
         Value value{};
+        bool Used() const { return key != kFree; }
     };
 
     // capacity is rounded up to a power of two, at least kWays.
@@ -48,8 +52,10 @@ public:
     }
 
     // The entry for key, created value-initialised when missing. evicted
-    // tells whether another live entry had to make room for it.
-    Value& FindOrInsert(std::uint64_t key, std::uint64_t now, bool& inserted, bool& evicted)
+    // tells whether another live entry had to make room for it; previousUse,
+    // when given, receives the time the entry was last used before now.
+    Value& FindOrInsert(std::uint64_t key, std::uint64_t now, bool& inserted, bool& evicted,
+                        std::uint64_t* previousUse = nullptr)
     {
         inserted = false;
         evicted = false;
@@ -57,23 +63,24 @@ public:
         Slot* victim = nullptr;
         for (std::size_t i = 0; i < kWays; ++i) {
             Slot& s = set[i];
-            if (s.used && s.key == key) {
+            if (s.key == key) {
+                if (previousUse)
+                    *previousUse = s.lastUsed;
                 s.lastUsed = now;
                 return s.value;
             }
-            if (!s.used) {
-                if (!victim || victim->used)
+            if (!s.Used()) {
+                if (!victim || victim->Used())
                     victim = &s;
-            } else if (!victim || (victim->used && s.lastUsed < victim->lastUsed)) {
+            } else if (!victim || (victim->Used() && s.lastUsed < victim->lastUsed)) {
                 victim = &s;
             }
         }
         inserted = true;
-        if (victim->used)
+        if (victim->Used())
             evicted = true;
         else
             ++m_size;
-        victim->used = true;
         victim->key = key;
         victim->lastUsed = now;
         victim->value = Value{};
@@ -83,7 +90,7 @@ public:
     void Erase(std::uint64_t key)
     {
         if (Slot* slot = FindSlot(key)) {
-            slot->used = false;
+            slot->key = kFree;
             --m_size;
         }
     }
@@ -93,8 +100,8 @@ public:
     template <typename Keep> void Sweep(Keep keep)
     {
         for (Slot& s : m_slots) {
-            if (s.used && !keep(s.key, s.value)) {
-                s.used = false;
+            if (s.Used() && !keep(s.key, s.value)) {
+                s.key = kFree;
                 --m_size;
             }
         }
@@ -115,7 +122,7 @@ private:
     {
         Slot* set = SetOf(key);
         for (std::size_t i = 0; i < kWays; ++i)
-            if (set[i].used && set[i].key == key)
+            if (set[i].key == key && key != kFree)
                 return &set[i];
         return nullptr;
     }

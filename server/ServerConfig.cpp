@@ -133,7 +133,7 @@ std::optional<std::string> ConfigParser::ApplySetting(std::string_view key, std:
     if (key == "rate-limit")
         return number(config.rateLimit, 1, 10000000);
     if (key == "rate-burst")
-        return number(config.rateBurst, 1, 10000000);
+        return number(config.rateBurst, 1, 1000000);
     if (key == "max-sources")
         return number(config.maxSources, 16, 1u << 24);
     if (key == "max-tests")

@@ -20,9 +20,10 @@ public:
     std::size_t Capacity() const { return m_buckets.Capacity(); }
 
 private:
+    // Refilled lazily from the time the bucket was last used, which the
+    // table keeps; 4 bytes a bucket keep a set of four within two cache lines.
     struct Bucket {
-        std::uint64_t milliTokens = 0; // tokens x 1000
-        std::uint64_t refilledAtMs = 0;
+        std::uint32_t milliTokens = 0; // tokens x 1000
     };
 
     std::uint64_t m_ratePerSecond;

@@ -21,6 +21,10 @@ int OpenOne(const Ipv4Endpoint& local, std::string& error)
     const int buffer = 4 * 1024 * 1024;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    // Our datagrams are at most 13 bytes: with DF set the kernel skips the
+    // shared IP ID generator, a hot spot when many cores send at once.
+    const int probe = IP_PMTUDISC_PROBE;
+    setsockopt(fd, IPPROTO_IP, IP_MTU_DISCOVER, &probe, sizeof probe);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(local.port);
