@@ -117,17 +117,29 @@ int ConsoleOwner::Finish()
     const double elapsedMs = std::chrono::duration<double, std::milli>(end - m_start).count();
     const int status = ExitStatus(m_verdict);
     if (m_options.json) {
-        std::string json = "{\"state\":" + std::to_string(m_run ? m_run->GetState() : 0);
-        json += ",\"verdict\":" + (m_verdict ? JsonString(VerdictWord(*m_verdict)) : std::string("null"));
-        json += ",\"verdictCode\":" + (m_verdict ? std::to_string(*m_verdict) : std::string("null"));
-        json += ",\"exitStatus\":" + std::to_string(status);
-        json += ",\"server\":" + JsonString(m_options.serverIp);
-        json += ",\"serverPort\":" + std::to_string(m_options.serverPort);
-        json += ",\"localPort\":" + std::to_string(m_options.localPort);
+        // Appended piece by piece: GCC 12 misreads chained std::string
+        // concatenation at -O3 (-Wrestrict).
+        std::string json = "{\"state\":";
+        json += std::to_string(m_run ? m_run->GetState() : 0);
+        json += ",\"verdict\":";
+        json += m_verdict ? JsonString(VerdictWord(*m_verdict)) : std::string("null");
+        json += ",\"verdictCode\":";
+        json += m_verdict ? std::to_string(*m_verdict) : std::string("null");
+        json += ",\"exitStatus\":";
+        json += std::to_string(status);
+        json += ",\"server\":";
+        json += JsonString(m_options.serverIp);
+        json += ",\"serverPort\":";
+        json += std::to_string(m_options.serverPort);
+        json += ",\"localPort\":";
+        json += std::to_string(m_options.localPort);
         json += ",\"log\":[";
         const auto lines = LogLines(m_log.str());
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            json += (i ? "," : "") + JsonString(lines[i]);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                json += ',';
+            json += JsonString(lines[i]);
+        }
         char elapsed[64];
         std::snprintf(elapsed, sizeof elapsed, "%.3f", elapsedMs);
         json += "],\"elapsedMs\":";

@@ -735,13 +735,124 @@ void Report(Program& program, const Options& options)
     CHECK(program.WaitExit(10000), "the program did not end on Exit");
 }
 
+// Screenshots for the documentation: walks the program through its
+// states and, at each, asks scripts/screenshots.sh for a picture of the
+// windows shown: it writes "<shots>\<name>.req" with the rectangle
+// ("left top width height") and waits for "<name>.png" to appear.
+void Shot(const std::string& shots, const char* name, std::initializer_list<HWND> windows)
+{
+    RECT all{};
+    bool first = true;
+    for (HWND w : windows) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        if (first) {
+            all = r;
+            first = false;
+        } else {
+            UnionRect(&all, &all, &r);
+        }
+        RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Settle(w);
+    }
+    Sleep(400); // let Wine's X11 side catch up with the last paint
+    const std::string base = shots + "\\" + name;
+    {
+        std::ofstream req(base + ".tmp");
+        req << all.left << ' ' << all.top << ' ' << all.right - all.left << ' ' << all.bottom - all.top << '\n';
+    }
+    MoveFileA((base + ".tmp").c_str(), (base + ".req").c_str());
+    std::string png;
+    CHECK(WaitFor([&] { return ReadFile(base + ".png", png) && !png.empty(); }, 20000), "no screenshot %s taken",
+          name);
+    Note("screenshot %s", name);
+}
+
+void ChooseServer(HWND main, DWORD address)
+{
+    HWND dlg = OpenAdvance(main);
+    Click(dlg, IDC_SPECIFY_IP);
+    Settle(dlg);
+    SendDlgItemMessageA(dlg, IDC_IPADDRESS, IPM_SETADDRESS, 0, address);
+    Click(dlg, IDOK);
+    CHECK(WaitGone(dlg, 5000), "OK did not close the server selection");
+}
+
+// Config.ini points at a silent server; go= and maybe= name the servers
+// that give those verdicts.
+void Screens(Program& program, const Options& options)
+{
+    const std::string shots = Option(options, "shots");
+    HWND main = program.Start();
+    Shot(shots, "main-idle", {main});
+
+    Click(main, IDC_TEST);
+    REQUIRE(WaitFor([&] { return Count(Lines(program.Log()), kRequestLine) >= 2; }, 12000), "no resend");
+    Shot(shots, "main-running", {main});
+    HWND result = WaitWindow(kResultTitle, 15000);
+    REQUIRE(result != nullptr, "no NO GO verdict");
+    Shot(shots, "result-nogo", {main, result});
+    Click(result, IDC_RESULT_OK);
+    WaitGone(result, 5000);
+    Settle(main);
+    Shot(shots, "main-nogo", {main});
+
+    HWND dlg = OpenAdvance(main);
+    Shot(shots, "advance", {main, dlg});
+    Click(dlg, IDCANCEL);
+    WaitGone(dlg, 5000);
+
+    const auto address = [](const std::string& dotted) {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        std::sscanf(dotted.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d);
+        return static_cast<DWORD>(MAKEIPADDRESS(a, b, c, d));
+    };
+    ChooseServer(main, address(Option(options, "maybe")));
+    result = WaitWindow(kResultTitle, 10000);
+    REQUIRE(result != nullptr, "no MAYBE verdict");
+    Shot(shots, "result-maybe", {main, result});
+    Click(result, IDC_RESULT_OK);
+    WaitGone(result, 5000);
+
+    ChooseServer(main, address(Option(options, "go")));
+    result = WaitWindow(kResultTitle, 10000);
+    REQUIRE(result != nullptr, "no GO verdict");
+    Shot(shots, "result-go", {main, result});
+    Click(result, IDC_RESULT_OK);
+    WaitGone(result, 5000);
+    Settle(main);
+    Shot(shots, "main-go", {main});
+
+    PostMessageA(main, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    HWND about = WaitWindow(kAboutTitle, 5000);
+    REQUIRE(about != nullptr, "no About box");
+    Shot(shots, "about", {main, about});
+    PostMessageA(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
+    WaitGone(about, 5000);
+
+    PostMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    HWND popup = nullptr;
+    WaitFor([&] { return (popup = FindProgramWindow("#32768", nullptr)) != nullptr; }, 5000);
+    if (popup) {
+        PostMessageA(popup, WM_KEYDOWN, VK_END, 1);
+        Shot(shots, "system-menu", {main, popup});
+        // Esc closes the popup but leaves the caption in menu mode; cancel that too.
+        PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 1);
+        WaitGone(popup, 5000);
+        PostMessageA(main, WM_CANCELMODE, 0, 0);
+        Settle(main);
+    }
+    Click(main, IDC_EXIT);
+    CHECK(program.WaitExit(10000), "the program did not end on Exit");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: driver startup|go|maybe|nogo-server|nogo-peer|advance|report <program dir> [key=value ...]\n");
+                     "usage: driver startup|go|maybe|nogo-server|nogo-peer|advance|report|screens <program dir> [key=value ...]\n");
         return 2;
     }
     const std::string scenario = argv[1];
@@ -761,6 +872,7 @@ int main(int argc, char** argv)
         {"nogo-peer", [](Program& p, const Options& o) { RunVerdict(p, o, kNoGoPeerSilent); }},
         {"advance", Advance},
         {"report", Report},
+        {"screens", Screens},
     };
     const auto it = scenarios.find(scenario);
     if (it == scenarios.end()) {
