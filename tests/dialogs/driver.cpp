@@ -790,7 +790,7 @@ void Screens(Program& program, const Options& options)
     REQUIRE(WaitFor([&] { return Count(Lines(program.Log()), kRequestLine) >= 2; }, 12000), "no resend");
     Shot(shots, "main-running", {main});
     HWND result = WaitWindow(kResultTitle, 15000);
-    REQUIRE(result != nullptr, "no NO GO verdict");
+    REQUIRE(result != nullptr, "no NO GO verdict; log: %s", Quoted(program.Log()).c_str());
     Shot(shots, "result-nogo", {main, result});
     Click(result, IDC_RESULT_OK);
     WaitGone(result, 5000);
@@ -809,14 +809,14 @@ void Screens(Program& program, const Options& options)
     };
     ChooseServer(main, address(Option(options, "maybe")));
     result = WaitWindow(kResultTitle, 10000);
-    REQUIRE(result != nullptr, "no MAYBE verdict");
+    REQUIRE(result != nullptr, "no MAYBE verdict; log: %s", Quoted(program.Log()).c_str());
     Shot(shots, "result-maybe", {main, result});
     Click(result, IDC_RESULT_OK);
     WaitGone(result, 5000);
 
     ChooseServer(main, address(Option(options, "go")));
     result = WaitWindow(kResultTitle, 10000);
-    REQUIRE(result != nullptr, "no GO verdict");
+    REQUIRE(result != nullptr, "no GO verdict; log: %s", Quoted(program.Log()).c_str());
     Shot(shots, "result-go", {main, result});
     Click(result, IDC_RESULT_OK);
     WaitGone(result, 5000);
