@@ -50,13 +50,13 @@ ip netns del "$probe"
 
 work=$(mktemp -d)
 prefix="tv$$"
-namespaces=()
 cleanup() {
   for pidfile in "$work"/*.pid; do
     [[ -f $pidfile ]] && kill "$(cat "$pidfile")" 2>/dev/null
   done
   sleep 0.2
-  for ns in "${namespaces[@]}"; do ip netns del "$ns" 2>/dev/null; done
+  # The runs build their namespaces in subshells: find them by our prefix.
+  for ns in $(ip netns list | awk '{print $1}' | grep "^${prefix}n"); do ip netns del "$ns" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -64,7 +64,6 @@ trap cleanup EXIT
 # build_network <tag> <case>: client, router and server namespaces.
 build_network() {
   local tag=$1 case=$2 c="${prefix}${1}c" r="${prefix}${1}r" s="${prefix}${1}s"
-  namespaces+=("$c" "$r" "$s")
   ip netns add "$c" && ip netns add "$r" && ip netns add "$s" || return 1
   ip link add "${tag}c0" netns "$c" type veth peer name "${tag}r0" netns "$r" || return 1
   ip link add "${tag}r1" netns "$r" type veth peer name "${tag}s0" netns "$s" || return 1
