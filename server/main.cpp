@@ -156,6 +156,16 @@ int main(int argc, char** argv)
             settings.requireReferral ? "required" : "not-required", workers, config.rateLimit, config.rateBurst,
             Describe(config.metricsListen).c_str());
 
+    const bool wildcard = (config.serverListen && config.serverListen->address == 0) ||
+                          (config.testListen && config.testListen->address == 0);
+    if (wildcard) {
+        // The kernel picks the source of each answer from the route, so on a
+        // host with several addresses it may not be the one the client sent
+        // to, and the client's NAT then drops it.
+        LogLine("warn", "event=wildcard_listen hint=\"on a host with several addresses, listen on the public "
+                        "address itself\"");
+    }
+
     for (;;) {
         int signal = 0;
         if (sigwait(&signals, &signal) != 0)
