@@ -1,0 +1,21 @@
+# Fails when the executable imports a DLL that Windows does not ship: the
+# program must run from one file, with nothing installed beside it.
+# Usage: cmake -DOBJDUMP=<objdump> -DEXE=<file.exe> -P check_imports.cmake
+set(allowed KERNEL32.dll USER32.dll GDI32.dll COMCTL32.dll SHELL32.dll WS2_32.dll msvcrt.dll ADVAPI32.dll)
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "check_imports: ${OBJDUMP} failed on ${EXE}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" names "${dump}")
+if(NOT names)
+  message(FATAL_ERROR "check_imports: no imports found in ${EXE}")
+endif()
+foreach(entry IN LISTS names)
+  string(REPLACE "DLL Name: " "" dll "${entry}")
+  string(STRIP "${dll}" dll)
+  list(FIND allowed "${dll}" index)
+  if(index EQUAL -1)
+    message(FATAL_ERROR "check_imports: ${EXE} needs ${dll}, which is not part of Windows")
+  endif()
+  message(STATUS "check_imports: ${dll}")
+endforeach()
