@@ -109,8 +109,9 @@ void PrepareSend(mmsghdr& msg, Packet& p, std::size_t size, std::uint32_t source
     c->cmsg_level = IPPROTO_IP;
     c->cmsg_type = IP_PKTINFO;
     c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-    in_pktinfo info{};
-    info.ipi_spec_dst.s_addr = htonl(source);
+    // Interface (any), the source address to send from, and the unused
+    // destination field.
+    const in_pktinfo info{0, {htonl(source)}, {0}};
     std::memcpy(CMSG_DATA(c), &info, sizeof info);
 }
 

@@ -4,14 +4,13 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <ctime>
+#include <chrono>
 #include <poll.h>
 
 std::uint64_t MonotonicMs()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 Worker::Worker(unsigned index, const Sockets& sockets, const HandlerSettings& settings, const ReplyTarget& replyTarget,
