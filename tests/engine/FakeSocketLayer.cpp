@@ -135,7 +135,10 @@ void FakeSocketLayer::StopReadNotify(SocketHandle socket, NotifyTarget)
 
 void FakeSocketLayer::Queue(SocketHandle socket, Incoming incoming)
 {
-    sockets[socket].queue.push_back(std::move(incoming));
+    // Nothing arrives on a socket that was never opened.
+    auto it = sockets.find(socket);
+    if (it != sockets.end())
+        it->second.queue.push_back(std::move(incoming));
 }
 
 bool FakeSocketLayer::IsOpen(SocketHandle socket) const
