@@ -101,6 +101,8 @@ INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM)
 ModelessDialog::ModelessDialog(UINT templateId, CWnd& host, int screenX, int screenY) : m_host(host)
 {
     AfxInitCommonControls();
+    // Keep the pointer off the dialog, so that no stray mouse move starts a hover.
+    ::SetCursorPos(1010, 750);
     m_hwnd =
         ::CreateDialogParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId), nullptr, &PlainDialogProc, 0);
     if (m_hwnd) {
