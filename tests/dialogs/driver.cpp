@@ -710,26 +710,30 @@ void Report(Program& program, const Options& options)
     const std::string log = program.Log();
     CHECK(!log.empty(), "the failed start wrote no log");
 
-    // Text that would break an unencoded URL, and a non-ANSI-safe character.
-    const std::string email = "Tom & Jerry <tj@example.org> #1 100% ?x=y \xE9t\xE9";
-    SendMessageA(GetDlgItem(main, IDC_EMAIL), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(email.c_str()));
-    CHECK(ItemText(main, IDC_EMAIL) == email, "the e-mail box holds %s", Quoted(ItemText(main, IDC_EMAIL)).c_str());
-
-    DeleteFileA(capture.c_str());
-    Click(main, IDC_REPORT);
-    std::string url;
-    CHECK(WaitFor([&] { return ReadFile(capture, url) && !url.empty() && url.back() == '\n'; }, 15000),
-          "the mail handler received nothing in %s", capture.c_str());
-    if (!url.empty() && url.back() == '\n') {
+    // Presses Report with `email` in the e-mail box; the body the mail
+    // program gets, decoded, must be the log and that text exactly.
+    const auto reportWith = [&](const std::string& email, const char* when) {
+        SendMessageA(GetDlgItem(main, IDC_EMAIL), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(email.c_str()));
+        CHECK(ItemText(main, IDC_EMAIL) == email, "%s: the e-mail box holds %s", when,
+              Quoted(ItemText(main, IDC_EMAIL)).c_str());
+        DeleteFileA(capture.c_str());
+        Click(main, IDC_REPORT);
+        std::string url;
+        REQUIRE(WaitFor([&] { return ReadFile(capture, url) && !url.empty() && url.back() == '\n'; }, 15000),
+                "%s: the mail handler received nothing in %s", when, capture.c_str());
         url.pop_back();
-    }
-    const std::string prefix = "mailto:support@talvora.example?subject=%20Report&body=";
-    REQUIRE(url.rfind(prefix, 0) == 0, "the URL starts wrongly: %s", Quoted(url).c_str());
-    const auto body = PercentDecode(url.substr(prefix.size()));
-    REQUIRE(body.has_value(), "the URL body does not decode: %s", Quoted(url).c_str());
-    const std::string want = BuildReportBody(AnsiToUtf8(log), AnsiToUtf8(email));
-    CHECK(*body == want, "decoded body %s, want %s", Quoted(*body).c_str(), Quoted(want).c_str());
-    CHECK(program.Log() == log, "Report changed the log box");
+        const std::string prefix = "mailto:support@talvora.example?subject=%20Report&body=";
+        REQUIRE(url.rfind(prefix, 0) == 0, "%s: the URL starts wrongly: %s", when, Quoted(url).c_str());
+        const auto body = PercentDecode(url.substr(prefix.size()));
+        REQUIRE(body.has_value(), "%s: the URL body does not decode: %s", when, Quoted(url).c_str());
+        const std::string want = BuildReportBody(AnsiToUtf8(log), AnsiToUtf8(email));
+        CHECK(*body == want, "%s: decoded body %s, want %s", when, Quoted(*body).c_str(), Quoted(want).c_str());
+        CHECK(program.Log() == log, "%s: Report changed the log box", when);
+    };
+    // Text that would cut or corrupt an unencoded URL, and non-ASCII letters.
+    reportWith("Tom & Jerry <tj@example.org> #1 100% ?x=y \xE9t\xE9", "first report");
+    // A second press hands over a second URL, with the text of that moment.
+    reportWith("", "second report, empty e-mail box");
 
     Click(main, IDC_EXIT);
     CHECK(program.WaitExit(10000), "the program did not end on Exit");
