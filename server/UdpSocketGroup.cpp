@@ -51,12 +51,34 @@ bool AttachSteering(int fd, unsigned count)
     return setsockopt(fd, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program) == 0;
 }
 
+// SO_REUSEPORT would let a second daemon of the same user join our group and
+// take part of the traffic; a plain bind first makes a taken port an error.
+bool PortIsFree(const Ipv4Endpoint& local, std::string& error)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(local.port);
+    sa.sin_addr.s_addr = htonl(local.address);
+    const bool free = bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
+    if (!free)
+        error = "bind " + FormatEndpoint(local) + ": " + std::strerror(errno);
+    close(fd);
+    return free;
+}
+
 } // namespace
 
 std::string UdpSocketGroup::Open(const Ipv4Endpoint& local, unsigned count, UdpSocketGroup& group)
 {
     group.m_sockets.clear();
     std::string error;
+    if (!PortIsFree(local, error))
+        return error;
     for (unsigned i = 0; i < count; ++i) {
         const int fd = OpenOne(local, error);
         if (fd < 0) {

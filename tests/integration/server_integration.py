@@ -399,6 +399,17 @@ def case_bad_config(server, client, host):
                               capture_output=True, text=True, timeout=10)
         taken.close()
         check(proc.returncode == 1 and "bind " in proc.stderr, "taken port: %d %r" % (proc.returncode, proc.stderr))
+        # A second daemon on a running one's port must fail too, not join its
+        # SO_REUSEPORT group and take part of its traffic.
+        (sp,) = free_udp_ports(host, 1)
+        first = Daemon(server, ["--server-listen", "%s:%d" % (host, sp)])
+        try:
+            proc = subprocess.run([server, "--server-listen", "%s:%d" % (host, sp)], capture_output=True, text=True,
+                                  timeout=10)
+            check(proc.returncode == 1 and "Address already in use" in proc.stderr,
+                  "second daemon on the same port: %d %r" % (proc.returncode, proc.stderr))
+        finally:
+            first.stop()
         for flag, word in (("--help", "Usage: talvora-server"), ("--version", "talvora-server ")):
             proc = subprocess.run([server, flag], capture_output=True, text=True, timeout=10)
             check(proc.returncode == 0 and proc.stdout.startswith(word), "%s: %r" % (flag, proc.stdout))
