@@ -1,10 +1,10 @@
 #include "CCmdTarget.h"
 
-const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id)
+const MessageMapEntry* FindMessageMapEntry(const MessageMap* map, UINT message, UINT code, UINT id)
 {
     const bool keyed = message == WM_COMMAND || message == WM_NOTIFY;
     for (; map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
-        for (const AFX_MSGMAP_ENTRY* entry = map->lpEntries; entry && entry->pfnThunk; ++entry) {
+        for (const MessageMapEntry* entry = map->lpEntries; entry && entry->pfnThunk; ++entry) {
             if (message < entry->nMessage || message > entry->nLastMessage) {
                 continue;
             }
@@ -19,7 +19,7 @@ const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* map, UINT message,
 
 bool CCmdTarget::DispatchToMap(UINT message, WPARAM wParam, LPARAM lParam, UINT code, UINT id, LRESULT* result)
 {
-    const AFX_MSGMAP_ENTRY* entry = AfxFindMessageEntry(GetMessageMap(), message, code, id);
+    const MessageMapEntry* entry = FindMessageMapEntry(GetMessageMap(), message, code, id);
     if (!entry) {
         return false;
     }
@@ -30,14 +30,14 @@ bool CCmdTarget::DispatchToMap(UINT message, WPARAM wParam, LPARAM lParam, UINT 
     return true;
 }
 
-const AFX_MSGMAP* CCmdTarget::GetThisMessageMap()
+const MessageMap* CCmdTarget::GetThisMessageMap()
 {
-    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr}};
-    static const AFX_MSGMAP map = {nullptr, entries};
+    static const MessageMapEntry entries[] = {{0, 0, 0, 0, nullptr}};
+    static const MessageMap map = {nullptr, entries};
     return &map;
 }
 
-const AFX_MSGMAP* CCmdTarget::GetMessageMap() const
+const MessageMap* CCmdTarget::GetMessageMap() const
 {
     return GetThisMessageMap();
 }

@@ -16,6 +16,6 @@ public:
     bool DispatchToMap(UINT message, WPARAM wParam, LPARAM lParam, UINT code, UINT id, LRESULT* result);
 
 protected:
-    static const AFX_MSGMAP* GetThisMessageMap();
-    virtual const AFX_MSGMAP* GetMessageMap() const;
+    static const MessageMap* GetThisMessageMap();
+    virtual const MessageMap* GetMessageMap() const;
 };

@@ -132,7 +132,7 @@ BOOL CDialog::RunModalLoop()
 INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM, LPARAM lParam)
 {
     // Only the start goes through here; afterwards the window runs through
-    // AfxWndProc and this procedure leaves everything to the dialog manager.
+    // AfxWindowProc and this procedure leaves everything to the dialog manager.
     if (message != WM_INITDIALOG) {
         return FALSE;
     }

@@ -123,7 +123,7 @@ BOOL CWinApp::Enable3dControlsStatic()
 
 void CWinApp::OnHelp() {}
 
-int AfxWinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+int AfxRunApplication(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     CWinApp* app = AfxGetApp();
     if (!app) {
@@ -141,5 +141,5 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 // The program's entry point; test executables bring their own main and never call it.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand)
 {
-    return AfxWinMain(instance, previous, commandLine, showCommand);
+    return AfxRunApplication(instance, previous, commandLine, showCommand);
 }

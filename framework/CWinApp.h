@@ -1,7 +1,7 @@
 #pragma once
 
 // The application object. Its constructor registers it as the one
-// application; the program's entry point (WinMain here) runs AfxWinMain,
+// application; the program's entry point (WinMain here) runs AfxRunApplication,
 // which calls InitInstance and, when that returns TRUE, Run.
 
 #include "AfxGlobals.h"
@@ -40,4 +40,4 @@ private:
 
 // Runs the application object: InitInstance, then Run or ExitInstance.
 // Returns the program's exit code; -1 without an application object.
-int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+int AfxRunApplication(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

@@ -28,7 +28,7 @@ void PurgeDeadTemporaries()
 
 } // namespace
 
-LRESULT CALLBACK AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK AfxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWnd* wnd = CWnd::FromHandlePermanent(window);
     if (!wnd) {
@@ -118,10 +118,10 @@ BOOL CWnd::SubclassWindow(HWND window)
         return FALSE;
     }
     PreSubclassWindow();
-    WNDPROC previous =
-        reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+    WNDPROC previous = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWindowProc)));
     // A window already running through our procedure keeps its earlier default.
-    if (previous != &AfxWndProc) {
+    if (previous != &AfxWindowProc) {
         m_pfnSuper = previous;
     }
     return TRUE;
@@ -138,7 +138,8 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
 HWND CWnd::UnsubclassWindow()
 {
     if (m_hWnd && m_pfnSuper) {
-        if (::IsWindow(m_hWnd) && reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC)) == &AfxWndProc) {
+        if (::IsWindow(m_hWnd) &&
+            reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC)) == &AfxWindowProc) {
             ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
         }
         m_pfnSuper = nullptr;
@@ -490,14 +491,14 @@ void CWnd::SetFont(CFont* font, BOOL redraw)
     SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font ? static_cast<HFONT>(*font) : nullptr), redraw);
 }
 
-const AFX_MSGMAP* CWnd::GetThisMessageMap()
+const MessageMap* CWnd::GetThisMessageMap()
 {
-    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr}};
-    static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, entries};
+    static const MessageMapEntry entries[] = {{0, 0, 0, 0, nullptr}};
+    static const MessageMap map = {&CCmdTarget::GetThisMessageMap, entries};
     return &map;
 }
 
-const AFX_MSGMAP* CWnd::GetMessageMap() const
+const MessageMap* CWnd::GetMessageMap() const
 {
     return GetThisMessageMap();
 }

@@ -110,8 +110,8 @@ public:
     HWND m_hWnd = nullptr;
 
 protected:
-    static const AFX_MSGMAP* GetThisMessageMap();
-    const AFX_MSGMAP* GetMessageMap() const override;
+    static const MessageMap* GetThisMessageMap();
+    const MessageMap* GetMessageMap() const override;
 
     // Handlers behind the ON_WM_xxx entries; each does the window's default.
     void OnTimer(UINT_PTR id);
@@ -130,7 +130,7 @@ protected:
     // The procedure the window had before SubclassWindow; null when not subclassed.
     WNDPROC m_pfnSuper = nullptr;
 
-    friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
+    friend LRESULT CALLBACK AfxWindowProc(HWND, UINT, WPARAM, LPARAM);
     friend class CDialog;
 
 private:
@@ -138,4 +138,4 @@ private:
 };
 
 // The one window procedure of subclassed windows.
-LRESULT CALLBACK AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK AfxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -200,7 +200,7 @@ TEST_F(MessageMapTest, FromHandleGivesTheBoundObjectOrAStandIn)
     ::DestroyWindow(other);
 }
 
-TEST(WinAppTest, ApplicationObjectStartsThroughAfxWinMain)
+TEST(WinAppTest, ApplicationObjectStartsThroughAfxRunApplication)
 {
     LayerTestApp& app = TestApp();
     EXPECT_EQ(AfxGetApp(), &app);
@@ -211,13 +211,13 @@ TEST(WinAppTest, ApplicationObjectStartsThroughAfxWinMain)
     app.m_bInitResult = FALSE;
     app.m_nExitCode = 7;
     const int calls = app.m_nInitCalls;
-    EXPECT_EQ(AfxWinMain(::GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW), 7);
+    EXPECT_EQ(AfxRunApplication(::GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW), 7);
     EXPECT_EQ(app.m_nInitCalls, calls + 1);
 
     // InitInstance TRUE: Run's loop until WM_QUIT, whose code is the result.
     app.m_bInitResult = TRUE;
     ::PostQuitMessage(3);
-    EXPECT_EQ(AfxWinMain(::GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW), 3);
+    EXPECT_EQ(AfxRunApplication(::GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW), 3);
     app.m_bInitResult = FALSE;
     app.m_nExitCode = 0;
 }
