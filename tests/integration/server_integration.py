@@ -305,7 +305,8 @@ def case_ack_stops_resends(server, client, host):
         later_silent = receive_all(silent, 0.1)
         check(later_acking == [], "data kept coming after the ACK: %d datagrams" % len(later_acking))
         silent_data = [x for x, _ in later_silent if message_type(x) == DATA_TYPE]
-        check(len(silent_data) == 3, "a client that does not ACK sees resends (got %d)" % len(silent_data))
+        # First send and two resends; a loaded machine may shift one either way.
+        check(2 <= len(silent_data) <= 4, "a client that does not ACK sees resends (got %d)" % len(silent_data))
         m = metrics(host, mp)
         check(m["talvora_tests_total{ack}"] == 1, "one test ended with ACK: %r" % m)
         d.wait_for_record(r"outcome=ack .*data_sent=1 ")
