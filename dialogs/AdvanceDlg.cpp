@@ -60,9 +60,8 @@ void CAdvanceDlg::LayoutPage()
     };
     // Pixel rectangles in the client area; they fit the page inside the tab.
     static constexpr Placement kPlacements[] = {
-        {IDC_TAB, 8, 8, 360, 200},          {IDC_USE_DEFAULT_IP, 75, 60, 200, 20},
-        {IDC_SPECIFY_IP, 75, 80, 200, 20},  {IDC_NOTE_IP, 88, 100, 200, 60},
-        {IDC_LABEL_SERVER_IP, 75, 130, 90, 20}, {IDC_IPADDRESS, 75, 155, 200, 20},
+        {IDC_TAB, 8, 8, 360, 200},       {IDC_USE_DEFAULT_IP, 75, 60, 200, 20},  {IDC_SPECIFY_IP, 75, 80, 200, 20},
+        {IDC_NOTE_IP, 88, 100, 200, 60}, {IDC_LABEL_SERVER_IP, 75, 130, 90, 20}, {IDC_IPADDRESS, 75, 155, 200, 20},
     };
     for (const auto& p : kPlacements) {
         if (CWnd* control = GetDlgItem(p.id)) {

@@ -3,8 +3,8 @@
 #include "ConnTestDlg.h"
 
 #include "AboutDlg.h"
-#include "AfxGlobals.h"
 #include "AdvanceDlg.h"
+#include "AfxGlobals.h"
 #include "AnsiText.h"
 #include "CBitmap.h"
 #include "CDataExchange.h"

@@ -41,7 +41,8 @@ struct RoundTripCase {
 TEST(ReportUrl, LogAndUserTextComeBackIntact)
 {
     const RoundTripCase cases[] = {
-        {"typical log", "Local Network Information:\r\nLocal IP: 10.0.0.2, Port: 2350\r\n\r\n>>> Sending", "a@b.example"},
+        {"typical log", "Local Network Information:\r\nLocal IP: 10.0.0.2, Port: 2350\r\n\r\n>>> Sending",
+         "a@b.example"},
         {"ampersand would start a new header", "a&body=evil&cc=x@y", "Tom & Jerry"},
         {"hash would end the URL", "#fragment", "#1"},
         {"percent would be read as an escape", "100% lost %0a %zz", "%"},

@@ -105,8 +105,7 @@ std::string Quoted(const std::string& text)
 
 // --- Windows of the program ---------------------------------------------------
 
-template <typename Pred>
-bool WaitFor(Pred pred, DWORD timeoutMs)
+template <typename Pred> bool WaitFor(Pred pred, DWORD timeoutMs)
 {
     const DWORD start = GetTickCount();
     while (!pred()) {
@@ -388,8 +387,9 @@ void CheckHeader(const std::vector<std::string>& lines, const std::string& serve
 // on a copy of the template made here (same font, same base units).
 RECT TemplateRect(int x, int y, int cx, int cy)
 {
-    static HWND probe = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_CONNTEST_DIALOG), nullptr,
-                                           [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    static HWND probe = CreateDialogParamA(
+        GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_CONNTEST_DIALOG), nullptr,
+        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
     RECT rect{x, y, x + cx, y + cy};
     if (probe) {
         ShowWindow(probe, SW_HIDE);
@@ -446,11 +446,11 @@ void Startup(Program& program, const Options& options)
         const RECT want = TemplateRect(b.x, b.y, 38, 11);
         CHECK(got.right - got.left == 93 && got.bottom - got.top == 31, "%s button is %ldx%ld, want 93x31", b.name,
               got.right - got.left, got.bottom - got.top);
-        CHECK(got.left == want.left && got.top == want.top, "%s button at %ld,%ld, want the template's %ld,%ld",
-              b.name, got.left, got.top, want.left, want.top);
+        CHECK(got.left == want.left && got.top == want.top, "%s button at %ld,%ld, want the template's %ld,%ld", b.name,
+              got.left, got.top, want.left, want.top);
         CHECK(ItemText(main, b.id) == b.name, "%s button text %s", b.name, Quoted(ItemText(main, b.id)).c_str());
-        CHECK((GetWindowLongPtrA(GetDlgItem(main, b.id), GWL_STYLE) & WS_TABSTOP) == 0,
-              "%s button is still a tab stop", b.name);
+        CHECK((GetWindowLongPtrA(GetDlgItem(main, b.id), GWL_STYLE) & WS_TABSTOP) == 0, "%s button is still a tab stop",
+              b.name);
     }
 
     // Esc and Enter, to the window and to a control, close nothing.
@@ -543,10 +543,7 @@ void RunVerdict(Program& program, const Options& options, int verdict)
         Settle(main);
         CheckButtons(main, {true, true, false, false}, "while waiting for the test server");
     }
-    ExpectVerdict(main, verdict == kNoGoServerSilent || verdict == kNoGoPeerSilent
-                            ? 3
-                            : verdict,
-                  timeout);
+    ExpectVerdict(main, verdict == kNoGoServerSilent || verdict == kNoGoPeerSilent ? 3 : verdict, timeout);
     const std::string log = program.Log();
     const auto lines = Lines(log);
     CheckHeader(lines, server);
@@ -609,8 +606,7 @@ void CheckAdvance(HWND dlg, bool specify, const std::string& shown, const char* 
     const bool useUser = SendDlgItemMessageA(dlg, IDC_SPECIFY_IP, BM_GETCHECK, 0, 0) == BST_CHECKED;
     CHECK(useDefault == !specify && useUser == specify, "%s: radio buttons default=%d specify=%d", when, useDefault,
           useUser);
-    CHECK(Enabled(dlg, IDC_IPADDRESS) == specify, "%s: address control enabled=%d", when,
-          Enabled(dlg, IDC_IPADDRESS));
+    CHECK(Enabled(dlg, IDC_IPADDRESS) == specify, "%s: address control enabled=%d", when, Enabled(dlg, IDC_IPADDRESS));
     const std::string text = ItemText(dlg, IDC_IPADDRESS);
     CHECK(text == shown, "%s: address control shows %s, want %s", when, Quoted(text).c_str(), shown.c_str());
 }
@@ -767,8 +763,7 @@ void Shot(const std::string& shots, const char* name, std::initializer_list<HWND
     }
     MoveFileA((base + ".tmp").c_str(), (base + ".req").c_str());
     std::string png;
-    CHECK(WaitFor([&] { return ReadFile(base + ".png", png) && !png.empty(); }, 20000), "no screenshot %s taken",
-          name);
+    CHECK(WaitFor([&] { return ReadFile(base + ".png", png) && !png.empty(); }, 20000), "no screenshot %s taken", name);
     Note("screenshot %s", name);
 }
 
@@ -855,8 +850,8 @@ void Screens(Program& program, const Options& options)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: driver startup|go|maybe|nogo-server|nogo-peer|advance|report|screens <program dir> [key=value ...]\n");
+        std::fprintf(stderr, "usage: driver startup|go|maybe|nogo-server|nogo-peer|advance|report|screens <program "
+                             "dir> [key=value ...]\n");
         return 2;
     }
     const std::string scenario = argv[1];
