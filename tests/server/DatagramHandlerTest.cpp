@@ -53,6 +53,10 @@ public:
         s.serverRole = true;
         s.testRole = true;
         s.requireReferral = true;
+        // Small tables keep every tick's sweep cheap.
+        s.maxSources = 256;
+        s.maxReferrals = 256;
+        s.maxTests = 256;
         return s;
     }
 
@@ -325,9 +329,10 @@ TEST(DatagramHandler, FloodFromOneSourceStaysWithinItsBudget)
     HandlerFixture f(s);
     const std::uint64_t start = f.now;
     // 1000 requests a second for 10 s, all naming the same (victim's) source.
-    for (int ms = 0; ms < 10000; ++ms) {
+    for (int ms = 0; ms < 10000; ms += 10) {
         f.AdvanceTo(start + ms);
-        f.Receive(SocketRole::Server, kServerTest, kClient);
+        for (int i = 0; i < 10; ++i)
+            f.Receive(SocketRole::Server, kServerTest, kClient);
     }
     const std::size_t replies = f.recorder.sent.size();
     EXPECT_LE(replies, 60u + 200u);
