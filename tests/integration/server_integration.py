@@ -277,9 +277,8 @@ def case_test_server_unreachable(server, client, host):
     d = Daemon(server, ["--server-listen", "%s:%d" % (host, sp), "--test-server", "%s:%d" % (host, tp)])
     try:
         rc, out = conntest(client, host, sp)
-        check(rc in (1, 3), "unreachable test server: exit %d; output:\n%s" % (rc, out))
-        if rc == 1:
-            check("--------Talvora UDP port unreachable." in out, "exit 1 without the unreachable line:\n" + out)
+        check(rc == 1, "unreachable test server: exit %d, expected 1; output:\n%s" % (rc, out))
+        check("--------Talvora UDP port unreachable." in out, "exit 1 without the unreachable line:\n" + out)
     finally:
         d.stop()
 
