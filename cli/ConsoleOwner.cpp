@@ -1,8 +1,6 @@
 #include "ConsoleOwner.h"
 
-ConsoleOwner::ConsoleOwner(std::FILE* out, const RunnerOptions& options) : m_out(out), m_options(options)
-{
-}
+ConsoleOwner::ConsoleOwner(std::FILE* out, const RunnerOptions& options) : m_out(out), m_options(options) {}
 
 void ConsoleOwner::MarkStart()
 {

@@ -11,8 +11,9 @@ int SendDatagram(SocketLayer& sockets, SocketHandle socket, ByteView message, co
 
 namespace {
 
-template <std::size_t N> bool SendWhole(SocketLayer& sockets, SocketHandle socket, const std::array<std::uint8_t, N>& message,
-                                        const Ipv4Endpoint& to)
+template <std::size_t N>
+bool SendWhole(SocketLayer& sockets, SocketHandle socket, const std::array<std::uint8_t, N>& message,
+               const Ipv4Endpoint& to)
 {
     return SendDatagram(sockets, socket, message, to) == static_cast<int>(N);
 }

@@ -55,9 +55,9 @@ bool PosixEventLoop::RunUntil(TestRun& run, const std::function<bool()>& done, s
         std::vector<pollfd> fds;
         for (SocketHandle socket : watched)
             fds.push_back(pollfd{static_cast<int>(socket), POLLIN, 0});
-        const timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
-                               static_cast<long>(wait.count() % 1000000000)};
-        const int ready = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
+        // Rounded up to whole milliseconds, so a timer is never polled for early.
+        const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+        const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(waitMs, 3600000)));
         if (ready < 0 && errno != EINTR)
             return done();
         if (ready == 0 && m_timers.empty() && wait >= maxWait)

@@ -137,8 +137,8 @@ int PosixSocketLayer::ReceiveFrom(SocketHandle socket, std::span<std::uint8_t> b
     socklen_t senderLength = sizeof sender;
     // MSG_TRUNC makes Linux return the datagram's real size, so that a longer
     // one can be told apart and failed as Winsock does.
-    const ssize_t received = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC,
-                                        reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    const ssize_t received =
+        ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sender), &senderLength);
     if (received >= 0) {
         from = FromSockaddr(sender);
         if (static_cast<std::size_t>(received) > buffer.size()) {

@@ -25,12 +25,12 @@ inline constexpr int kSocketError = -1;
 
 // Error numbers use Winsock's numbering on every platform so that the run can
 // tell them apart the same way everywhere.
-inline constexpr int kErrorWouldBlock = 10035;       // WSAEWOULDBLOCK
-inline constexpr int kErrorMessageTooLong = 10040;   // WSAEMSGSIZE: datagram larger than the buffer
-inline constexpr int kErrorAddressInUse = 10048;     // WSAEADDRINUSE
-inline constexpr int kErrorConnectionReset = 10054;  // WSAECONNRESET: ICMP port unreachable
-inline constexpr int kErrorNotSocket = 10038;        // WSAENOTSOCK
-inline constexpr int kErrorInvalidArgument = 10022;  // WSAEINVAL: also used for errors without a closer match
+inline constexpr int kErrorWouldBlock = 10035;      // WSAEWOULDBLOCK
+inline constexpr int kErrorMessageTooLong = 10040;  // WSAEMSGSIZE: datagram larger than the buffer
+inline constexpr int kErrorAddressInUse = 10048;    // WSAEADDRINUSE
+inline constexpr int kErrorConnectionReset = 10054; // WSAECONNRESET: ICMP port unreachable
+inline constexpr int kErrorNotSocket = 10038;       // WSAENOTSOCK
+inline constexpr int kErrorInvalidArgument = 10022; // WSAEINVAL: also used for errors without a closer match
 
 class SocketLayer {
 public:

@@ -9,8 +9,10 @@
 #include <string>
 
 #ifdef _WIN32
+// winsock2.h before windows.h, whatever the include sorting says.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
 #include <windows.h>
 
 using NativeSocket = SOCKET;

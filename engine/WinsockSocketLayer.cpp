@@ -51,8 +51,9 @@ bool WinsockSocketLayer::Bind(SocketHandle socket, std::uint16_t localPort)
 int WinsockSocketLayer::SendTo(SocketHandle socket, std::span<const std::uint8_t> data, const Ipv4Endpoint& to)
 {
     const sockaddr_in destination = ToSockaddr(to);
-    const int sent = ::sendto(ToSocket(socket), reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()),
-                              0, reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+    const int sent =
+        ::sendto(ToSocket(socket), reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), 0,
+                 reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
     if (sent == SOCKET_ERROR) {
         m_lastError = WSAGetLastError();
         return kSocketError;
@@ -65,9 +66,9 @@ int WinsockSocketLayer::ReceiveFrom(SocketHandle socket, std::span<std::uint8_t>
     sockaddr_in sender;
     std::memset(&sender, 0, sizeof sender);
     int senderLength = sizeof sender;
-    const int received = ::recvfrom(ToSocket(socket), reinterpret_cast<char*>(buffer.data()),
-                                    static_cast<int>(buffer.size()), 0, reinterpret_cast<sockaddr*>(&sender),
-                                    &senderLength);
+    const int received =
+        ::recvfrom(ToSocket(socket), reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
+                   reinterpret_cast<sockaddr*>(&sender), &senderLength);
     from = FromSockaddr(sender);
     if (received == SOCKET_ERROR) {
         m_lastError = WSAGetLastError();

@@ -43,9 +43,9 @@ const char* const kRequestLine = ">>> Sending test data to Talvora server, waiti
 ProcessResult RunConntest(const LoopbackResponder& responder, std::uint16_t localPort,
                           std::vector<std::string> extra = {}, int timeLimitMs = 10000)
 {
-    std::vector<std::string> args = {"--server", FormatDottedIpv4(responder.Server().address), "--server-port",
-                                      std::to_string(responder.Server().port), "--local-port",
-                                      std::to_string(localPort)};
+    std::vector<std::string> args = {"--server",      FormatDottedIpv4(responder.Server().address),
+                                     "--server-port", std::to_string(responder.Server().port),
+                                     "--local-port",  std::to_string(localPort)};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunProcess(kConntest, args, timeLimitMs);
 }
@@ -104,11 +104,10 @@ TEST(Conntest, ClosedServerPortIsReportedAsUnreachable)
     // A port that was free a moment ago: Linux answers with ICMP port unreachable.
     const std::uint16_t closedPort = FreeLocalPort();
     const std::uint16_t localPort = FreeLocalPort();
-    const ProcessResult result =
-        RunProcess(kConntest,
-                   {"--server", "127.0.0.1", "--server-port", std::to_string(closedPort), "--local-port",
-                    std::to_string(localPort)},
-                   10000);
+    const ProcessResult result = RunProcess(kConntest,
+                                            {"--server", "127.0.0.1", "--server-port", std::to_string(closedPort),
+                                             "--local-port", std::to_string(localPort)},
+                                            10000);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, Header("127.0.0.1", closedPort, localPort) + kRequestLine +
                               "[Test failed, try later!]\n--------Talvora UDP port unreachable.\n");
@@ -191,9 +190,9 @@ TEST(Conntest, ServerAddressComesFromConfigIniBesideTheProgram)
         std::ofstream ini(dir / "Config.ini", std::ios::binary);
         ini << "[IP Setting]\r\nUserDefinedIP=127.0.0.2\r\nDefaultIP=127.0.0.1\r\n";
     }
-    const ProcessResult result = RunProcess(
-        program.string(), {"--server-port", std::to_string(responder.Server().port), "--local-port", "0", "--json"},
-        10000);
+    const ProcessResult result =
+        RunProcess(program.string(),
+                   {"--server-port", std::to_string(responder.Server().port), "--local-port", "0", "--json"}, 10000);
     EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("\"server\":\"127.0.0.2\""), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\"Server IP: 127.0.0.2, Port: " + std::to_string(responder.Server().port) + "\""),
@@ -212,8 +211,7 @@ TEST(Conntest, ServerAddressComesFromConfigIniBesideTheProgram)
     if (std::string(TALVORA_DEFAULT_SERVER_IP).rfind("127.", 0) == 0) {
         const ProcessResult builtIn =
             RunProcess(program.string(), {"--server-port", std::to_string(FreeLocalPort()), "--json"}, 10000);
-        EXPECT_NE(builtIn.out.find(std::string("\"server\":\"") + TALVORA_DEFAULT_SERVER_IP + "\""),
-                  std::string::npos)
+        EXPECT_NE(builtIn.out.find(std::string("\"server\":\"") + TALVORA_DEFAULT_SERVER_IP + "\""), std::string::npos)
             << builtIn.out;
         EXPECT_FALSE(std::filesystem::exists(dir / "Config.ini"));
     }

@@ -1,7 +1,7 @@
 // The command line and the console report of conntest (portable).
 
-#include "ConsoleOwner.h"
 #include "RunnerOptions.h"
+#include "ConsoleOwner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The POSIX socket layer and the poll loop with real sockets on loopback.
 
-#include "PosixEventLoop.h"
 #include "PosixSocketLayer.h"
+#include "PosixEventLoop.h"
 #include "SocketPlatform.h"
 #include "TestMessages.h"
 
@@ -198,15 +198,16 @@ TEST(PosixEventLoop, DrivesARunToItsEndOnRealSockets)
     const auto reply = BuildServerReply(ServerReply{true, peerEndpoint});
     peerLayer.SendTo(peer, reply, client);
     // One round: the reply is read and a probe goes out.
-    loop.RunUntil(run, [&] { return run.HasTestServer(); }, std::chrono::milliseconds(2000));
+    loop.RunUntil(
+        run, [&] { return run.HasTestServer(); }, std::chrono::milliseconds(2000));
     EXPECT_TRUE(loop.IsTimerRunning(PEER_TIMER));
     EXPECT_FALSE(loop.IsTimerRunning(SERVER_TIMER));
     ASSERT_TRUE(WaitReadable(peer));
     ASSERT_EQ(peerLayer.ReceiveFrom(peer, buffer, client), static_cast<int>(kPeerProbeSize));
     peerLayer.SendTo(peer, BuildPeerData(), client);
 
-    EXPECT_TRUE(loop.RunUntil(run, [&] { return run.GetState() != TEST_STATE_RUNNING; },
-                              std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(loop.RunUntil(
+        run, [&] { return run.GetState() != TEST_STATE_RUNNING; }, std::chrono::milliseconds(2000)));
     EXPECT_EQ(run.GetState(), TEST_STATE_PASSED);
     EXPECT_EQ(owner.verdicts, std::vector<int>({TEST_VERDICT_GO}));
     ASSERT_TRUE(WaitReadable(peer));

@@ -30,8 +30,8 @@ public:
 
     static constexpr std::uint16_t kServerPort = 80;
     static constexpr std::uint16_t kLocalPort = 2350;
-    static constexpr Ipv4Endpoint kServer{0xC000020Au, kServerPort};  // 192.0.2.10:80
-    static constexpr Ipv4Endpoint kTestServer{0xC6336407u, 3479};     // 198.51.100.7:3479
+    static constexpr Ipv4Endpoint kServer{0xC000020Au, kServerPort};   // 192.0.2.10:80
+    static constexpr Ipv4Endpoint kTestServer{0xC6336407u, 3479};      // 198.51.100.7:3479
     static constexpr Ipv4Endpoint kOtherTestServer{0xCB00710Bu, 4000}; // 203.0.113.11:4000
 
     RunHarness() { sockets.clockMs = &nowMs; }

@@ -233,16 +233,17 @@ TEST(TestRun, FailedReadsWriteTwoLinesAndEndWithoutVerdict)
     };
     for (const Case& c : cases) {
         for (bool inPeerPhase : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (inPeerPhase ? ", waiting for the test server" : ", waiting for the server"));
+            SCOPED_TRACE(std::string(c.name) +
+                         (inPeerPhase ? ", waiting for the test server" : ", waiting for the server"));
             RunHarness h;
             h.Start();
             if (inPeerPhase)
                 h.ReplyWithTestServer();
             const int restartsBefore = h.enableRestarts;
             c.fail(h);
-            const std::string expected =
-                std::string(kHeader) + (inPeerPhase ? Lines({kRequestLine, kWaitingLine}) : Lines({kRequestLine})) +
-                Lines({kReadFailed, c.secondLine});
+            const std::string expected = std::string(kHeader) +
+                                         (inPeerPhase ? Lines({kRequestLine, kWaitingLine}) : Lines({kRequestLine})) +
+                                         Lines({kReadFailed, c.secondLine});
             EXPECT_EQ(h.log.str(), expected);
             EXPECT_EQ(h.run.GetState(), TEST_STATE_FAILED);
             EXPECT_EQ(h.run.GetSocket(), kInvalidSocket);
@@ -271,8 +272,13 @@ TEST(TestRun, ADatagramOfExactly1024BytesIsRead)
 
 TEST(TestRun, NotificationsOtherThanReadChangeNothing)
 {
-    const std::uint32_t events[] = {0x0002 /*FD_WRITE*/, 0x0008 /*FD_ACCEPT*/, 0x0020 /*FD_CLOSE*/,
-                                    (10054u << 16) | 0x0020, (10054u << 16) | 0x0002, 0x0003, 0};
+    const std::uint32_t events[] = {0x0002 /*FD_WRITE*/,
+                                    0x0008 /*FD_ACCEPT*/,
+                                    0x0020 /*FD_CLOSE*/,
+                                    (10054u << 16) | 0x0020,
+                                    (10054u << 16) | 0x0002,
+                                    0x0003,
+                                    0};
     for (std::uint32_t event : events) {
         SCOPED_TRACE("event word " + std::to_string(event));
         RunHarness h;
@@ -387,14 +393,30 @@ TEST(TestRun, StartFailuresEndInStateThreeWithTheirLines)
     const std::vector<Case> cases = {
         {"start-up fails", [](FakeSocketLayer& s) { s.failStartup = true; }, "", {3}, 0, 0},
         {"socket fails", [](FakeSocketLayer& s) { s.failOpen = true; }, header, {3}, 0, 1},
-        {"bind fails", [](FakeSocketLayer& s) { s.failBind = true; },
-         header + Lines({"[Socket Error--Bind() function Error]"}), {3}, 0, 1},
-        {"notification fails", [](FakeSocketLayer& s) { s.failNotify = true; },
-         header + Lines({"WSAAsyncSelect Error"}), {3}, 0, 1},
-        {"first request fails", [&](FakeSocketLayer& s) { s.sendResult = failAll; },
-         header + Lines({kRequestLine, kSendError}), {1, 3}, 1, 0},
-        {"first request short", [&](FakeSocketLayer& s) { s.sendResult = shortSend; },
-         header + Lines({kRequestLine, kSendError}), {1, 3}, 1, 0},
+        {"bind fails",
+         [](FakeSocketLayer& s) { s.failBind = true; },
+         header + Lines({"[Socket Error--Bind() function Error]"}),
+         {3},
+         0,
+         1},
+        {"notification fails",
+         [](FakeSocketLayer& s) { s.failNotify = true; },
+         header + Lines({"WSAAsyncSelect Error"}),
+         {3},
+         0,
+         1},
+        {"first request fails",
+         [&](FakeSocketLayer& s) { s.sendResult = failAll; },
+         header + Lines({kRequestLine, kSendError}),
+         {1, 3},
+         1,
+         0},
+        {"first request short",
+         [&](FakeSocketLayer& s) { s.sendResult = shortSend; },
+         header + Lines({kRequestLine, kSendError}),
+         {1, 3},
+         1,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,12 +491,18 @@ TEST(TestRun, DatagramsFromTheWrongSenderOrTooShortAreIgnored)
     const std::vector<Case> cases = {
         {"reply from another address", [&](RunHarness& h) { h.Deliver(reply, stranger); }, false},
         {"reply from the server's address, another port",
-         [&](RunHarness& h) { h.Deliver(reply, Ipv4Endpoint{RunHarness::kServer.address, 81}); }, false},
+         [&](RunHarness& h) {
+             h.Deliver(reply, Ipv4Endpoint{RunHarness::kServer.address, 81});
+         },
+         false},
         {"MAYBE reply from a stranger", [&](RunHarness& h) { h.Deliver(noTestServer, stranger); }, false},
         {"data before any reply", [](RunHarness& h) { h.PeerData(); }, false},
         {"data from the server", [](RunHarness& h) { h.PeerData(RunHarness::kServer); }, true},
         {"data from a stranger", [&](RunHarness& h) { h.PeerData(stranger); }, true},
-        {"reply of 12 bytes", [&](RunHarness& h) { h.Deliver(std::vector<std::uint8_t>(reply.begin(), reply.end() - 1), RunHarness::kServer); },
+        {"reply of 12 bytes",
+         [&](RunHarness& h) {
+             h.Deliver(std::vector<std::uint8_t>(reply.begin(), reply.end() - 1), RunHarness::kServer);
+         },
          false},
         {"five bytes of data",
          [](RunHarness& h) {
@@ -526,7 +554,8 @@ TEST(TestRun, LengthFieldsAreNotTrusted)
     bigLength[0] = 0xFF;
     std::vector<std::uint8_t> trailing(reply.begin(), reply.end());
     trailing.resize(200, 0xEE);
-    for (const Case& c : std::vector<Case>{{"length 0", zeroLength}, {"length 0xFF0D", bigLength}, {"trailing bytes", trailing}}) {
+    for (const Case& c :
+         std::vector<Case>{{"length 0", zeroLength}, {"length 0xFF0D", bigLength}, {"trailing bytes", trailing}}) {
         SCOPED_TRACE(c.name);
         RunHarness h;
         h.Start();
@@ -596,7 +625,6 @@ TEST(TestRun, AStartStopsTheTimersOfAnEarlierTest)
     RunHarness h;
     h.Start();
     h.ReplyWithTestServer();
-    const SocketHandle old = h.run.GetSocket();
     h.Advance(1000);
     h.Start(TEST_STATE_RUNNING_AGAIN);
     EXPECT_FALSE(h.TimerRunning(PEER_TIMER));
@@ -619,7 +647,6 @@ TEST(TestRun, AStartStopsTheTimersOfAnEarlierTest)
     g.Notify(first);
     EXPECT_EQ(g.sockets.receives, 0);
     EXPECT_EQ(g.run.GetState(), TEST_STATE_RUNNING);
-    (void)old;
 
     // After a failed start an old SERVER_TIMER does not tick on either.
     RunHarness f;

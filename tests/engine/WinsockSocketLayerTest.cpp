@@ -1,10 +1,10 @@
 // The Winsock layer with real sockets on loopback, readiness arriving as
 // WM_SOCKET_NOTIFY at a hidden window (run under Wine in the Windows build).
 
+#include "WinsockSocketLayer.h"
 #include "SocketPlatform.h"
 #include "TestMessages.h"
 #include "TestRun.h"
-#include "WinsockSocketLayer.h"
 
 #include <gtest/gtest.h>
 
