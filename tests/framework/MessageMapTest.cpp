@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr UINT kMsgOverridden = WM_APP + 1;
 constexpr UINT kMsgBaseOnly = WM_APP + 2;
+constexpr UINT kMsgThrows = WM_APP + 3;
 
 class BaseWnd : public CWnd {
 public:
@@ -64,6 +66,11 @@ public:
     }
     void OnTimer(UINT_PTR id) { log.push_back("timer " + std::to_string(id)); }
     void PostNcDestroy() override { ++ncDestroyed; }
+    LRESULT OnThrow(WPARAM, LPARAM)
+    {
+        log.push_back("throwing");
+        throw std::runtime_error("handler failed");
+    }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -75,6 +82,7 @@ ON_CONTROL(EN_CHANGE, 77, &DerivedWnd::OnChanged77)
 ON_NOTIFY(TCN_SELCHANGE, 78, &DerivedWnd::OnSelChange78)
 ON_WM_CTLCOLOR()
 ON_WM_TIMER()
+ON_MESSAGE(kMsgThrows, &DerivedWnd::OnThrow)
 END_MESSAGE_MAP()
 
 class MessageMapTest : public ::testing::Test {
@@ -151,6 +159,13 @@ TEST_F(MessageMapTest, CtlColorEntryCoversEveryControlKindAndUnpacksItsParameter
     // The handler's temporary CDC only borrowed the context: it is still usable.
     EXPECT_NE(::GetDeviceCaps(dc, BITSPIXEL), 0);
     ::ReleaseDC(wnd.m_hWnd, dc);
+}
+
+TEST_F(MessageMapTest, AnExceptionStopsAtTheWindowProcedure)
+{
+    EXPECT_EQ(wnd.SendMessage(kMsgThrows), 0);
+    EXPECT_EQ(wnd.log, (std::vector<std::string>{"throwing"}));
+    EXPECT_EQ(wnd.SendMessage(kMsgBaseOnly, 1, 2), 2) << "the window goes on working";
 }
 
 TEST_F(MessageMapTest, UnmappedMessagesReachTheWindowsOwnProcedure)
