@@ -416,6 +416,35 @@ std::string Option(const Options& options, const char* key, const char* fallback
     return it == options.end() ? fallback : it->second;
 }
 
+// The rows of an open popup menu painted in the selection colour, read from
+// the screen along the popup's middle column; 0, 0 when there are none.
+struct Band {
+    LONG top = 0, bottom = 0;
+};
+
+Band HighlightBand(HWND main, HWND popup)
+{
+    Settle(main); // the menu loop has handled the keys posted so far
+    Sleep(150);
+    RECT rect{};
+    GetWindowRect(popup, &rect);
+    const COLORREF selection[] = {GetSysColor(COLOR_MENUHILIGHT), GetSysColor(COLOR_HIGHLIGHT)};
+    HDC screen = GetDC(nullptr);
+    Band band;
+    const int x = rect.left + (rect.right - rect.left) / 2;
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        const COLORREF pixel = GetPixel(screen, x, y);
+        if (pixel == selection[0] || pixel == selection[1]) {
+            if (band.top == 0) {
+                band.top = y;
+            }
+            band.bottom = y;
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    return band;
+}
+
 // First start without Config.ini: the window, the file, the buttons, the
 // key filter, the system menu and the About box; then the close box.
 void Startup(Program& program, const Options& options)
@@ -503,6 +532,15 @@ void Startup(Program& program, const Options& options)
         WaitFor([&] { return (popup = FindProgramWindow("#32768", nullptr)) != nullptr; }, 5000);
         CHECK(popup != nullptr, "the system menu did not open");
         if (popup) {
+            // The highlight of the last item, then of the one before it: a
+            // separator between them leaves a gap of its own height.
+            PostMessageA(popup, WM_KEYDOWN, VK_END, 1);
+            const Band last = HighlightBand(main, popup);
+            PostMessageA(popup, WM_KEYDOWN, VK_UP, 1);
+            const Band previous = HighlightBand(main, popup);
+            CHECK(last.top > 0 && previous.top > 0 && previous.bottom < last.top - 2,
+                  "no separator before the last system menu item (highlights %ld-%ld and %ld-%ld)", previous.top,
+                  previous.bottom, last.top, last.bottom);
             PostMessageA(popup, WM_KEYDOWN, VK_END, 1);
             PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 1);
             about = WaitWindow(kAboutTitle, 5000);
