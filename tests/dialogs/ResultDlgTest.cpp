@@ -25,7 +25,20 @@ std::string ItemText(HWND dialog, int id)
 
 void CALLBACK PlayUser(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    HWND dialog = FindWindowA(nullptr, "Test Result");
+    // This thread's dialog only: other tests may show their own at the same time.
+    HWND dialog = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) -> BOOL {
+            char title[64] = {};
+            GetWindowTextA(window, title, sizeof title);
+            if (std::string(title) == "Test Result" && IsWindowVisible(window)) {
+                *reinterpret_cast<HWND*>(found) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&dialog));
     if (!dialog) {
         return; // not up yet: the next tick looks again
     }
