@@ -53,12 +53,8 @@ if ((gui)); then
   mkdir -p "$app_dir"
   cp build/windows/dialogs/ConnTest.exe "$app_dir/"
   export WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix-run}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-    wineboot -i >/dev/null 2>&1 </dev/null
-    wineserver -w
-    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-    cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-  fi
+  source scripts/wine-env.sh
+  wine_prefix_prepare
   echo "run: ConnTest.exe is open on $DISPLAY; press Test. Close it to stop the server."
   wine "$app_dir/ConnTest.exe"
 else

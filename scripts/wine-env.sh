@@ -5,6 +5,20 @@
 
 _wine_env_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# Creates $WINEPREFIX when missing and gives it Wine's own fonts, which it
+# does not find by itself here: without the TrueType ones dialogs fall back to
+# other faces and come out a different size; without the bitmap ones the
+# "System" font and the caption-button glyphs are wrong.
+wine_prefix_prepare() {
+  mkdir -p "$WINEPREFIX"
+  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    wineboot -i >/dev/null 2>&1 </dev/null
+    wineserver -w
+  fi
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp -n /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/*.fon "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+}
+
 wine_env_start() {
   export WINEPREFIX="${WINEPREFIX:-$_wine_env_root/build/wineprefix}"
   export WINEDEBUG=-all
@@ -25,13 +39,7 @@ wine_env_start() {
     echo "wine-env: could not start Xvfb" >&2
     return 1
   fi
-  mkdir -p "$WINEPREFIX"
-  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-    wineboot -i >/dev/null 2>&1 </dev/null
-    wineserver -w
-  fi
-  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-  cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  wine_prefix_prepare
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
   wineserver -w
   echo "$DISPLAY" >"$WINEPREFIX/.talvora-display"
