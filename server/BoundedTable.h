@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 template <typename Value> class BoundedTable {
@@ -87,6 +88,10 @@ public:
         return victim->value;
     }
 
+    // Starts loading key's set into the cache; a batch of datagrams
+    // prefetches all its sets first so that the misses overlap.
+    void Prefetch(std::uint64_t key) const { __builtin_prefetch(SetOf(key)); }
+
     void Erase(std::uint64_t key)
     {
         if (Slot* slot = FindSlot(key)) {
@@ -108,7 +113,9 @@ public:
     }
 
 private:
-    Slot* SetOf(std::uint64_t key)
+    Slot* SetOf(std::uint64_t key) { return const_cast<Slot*>(std::as_const(*this).SetOf(key)); }
+
+    const Slot* SetOf(std::uint64_t key) const
     {
         // splitmix64's finaliser over the salted key.
         std::uint64_t h = key ^ m_salt;

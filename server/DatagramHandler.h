@@ -54,6 +54,15 @@ public:
     void Handle(SocketRole role, ByteView datagram, std::size_t receivedSize, const Ipv4Endpoint& from,
                 std::uint64_t nowMs, Outbox& out);
 
+    // Optional hint before Handle: loads the sender's table entries into
+    // the cache, so that a batch's memory misses overlap.
+    void Prefetch(SocketRole role, const Ipv4Endpoint& from) const
+    {
+        m_limiter.Prefetch(from.address);
+        if (role == SocketRole::Server && m_settings.serverRole)
+            m_referrals.Prefetch(from.address);
+    }
+
     // Resends due data and ends tests and referrals whose time is up. Call
     // at least every kTickIntervalMs.
     void Tick(std::uint64_t nowMs, Outbox& out);

@@ -18,6 +18,7 @@ public:
     bool TryConsume(std::uint32_t address, std::uint64_t nowMs, bool& evicted);
 
     std::size_t Capacity() const { return m_buckets.Capacity(); }
+    void Prefetch(std::uint32_t address) const { m_buckets.Prefetch(address); }
 
 private:
     // Refilled lazily from the time the bucket was last used, which the

@@ -70,7 +70,7 @@ void Worker::Run()
             if (fds[i].revents & (POLLIN | POLLERR)) {
                 // A few batches per socket per round keeps one busy port from
                 // starving the others and the timers.
-                for (int round = 0; round < 8 && ReceiveBatch(sources[i].fd, sources[i].role, out); ++round) {
+                for (int round = 0; round < 32 && ReceiveBatch(sources[i].fd, sources[i].role, out); ++round) {
                 }
             }
         }
@@ -96,6 +96,8 @@ bool Worker::ReceiveBatch(int fd, SocketRole role, Outbox& out)
     if (count <= 0)
         return false;
     const std::uint64_t now = MonotonicMs();
+    for (int i = 0; i < count; ++i)
+        m_handler.Prefetch(role, {ntohl(m_rxAddrs[i].sin_addr.s_addr), 0});
     for (int i = 0; i < count; ++i) {
         const mmsghdr& m = m_rxMsgs[i];
         // A datagram cut to the buffer reports its real size only as a flag.
