@@ -8,8 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
+#include <type_traits>
 #include <utility>
-#include <vector>
 
 template <typename Value> class BoundedTable {
 public:
@@ -33,13 +36,31 @@ public:
         while (sets * kWays < capacity)
             sets *= 2;
         m_setMask = sets - 1;
-        m_slots.resize(sets * kWays);
+        m_count = sets * kWays;
+        // Large tables on huge pages: every lookup is a random access, and
+        // with 4 KiB pages most of them would miss the TLB as well.
+        constexpr std::size_t kHuge = 2 * 1024 * 1024;
+        const std::size_t bytes = (m_count * sizeof(Slot) + kHuge - 1) / kHuge * kHuge;
+        void* memory = std::aligned_alloc(kHuge, bytes);
+        if (!memory)
+            throw std::bad_alloc();
+        madvise(memory, bytes, MADV_HUGEPAGE);
+        m_slots = static_cast<Slot*>(memory);
+        for (std::size_t i = 0; i < m_count; ++i)
+            new (&m_slots[i]) Slot();
+    }
+
+    // Slots hold plain values only, so freeing the memory ends them.
+    ~BoundedTable()
+    {
+        static_assert(std::is_trivially_destructible_v<Slot>);
+        std::free(m_slots);
     }
 
     BoundedTable(const BoundedTable&) = delete;
     BoundedTable& operator=(const BoundedTable&) = delete;
 
-    std::size_t Capacity() const { return m_slots.size(); }
+    std::size_t Capacity() const { return m_count; }
     std::size_t Size() const { return m_size; }
 
     // The entry for key, or null. A hit marks the entry as used at now.
@@ -90,7 +111,13 @@ public:
 
     // Starts loading key's set into the cache; a batch of datagrams
     // prefetches all its sets first so that the misses overlap.
-    void Prefetch(std::uint64_t key) const { __builtin_prefetch(SetOf(key)); }
+    void Prefetch(std::uint64_t key) const
+    {
+        // A set may straddle cache lines: fetch its first and last byte's.
+        const Slot* set = SetOf(key);
+        __builtin_prefetch(set);
+        __builtin_prefetch(reinterpret_cast<const char*>(set + kWays) - 1);
+    }
 
     void Erase(std::uint64_t key)
     {
@@ -104,7 +131,8 @@ public:
     // returns false are removed.
     template <typename Keep> void Sweep(Keep keep)
     {
-        for (Slot& s : m_slots) {
+        for (std::size_t i = 0; i < m_count; ++i) {
+            Slot& s = m_slots[i];
             if (s.Used() && !keep(s.key, s.value)) {
                 s.key = kFree;
                 --m_size;
@@ -137,5 +165,6 @@ private:
     std::uint64_t m_salt;
     std::size_t m_setMask = 0;
     std::size_t m_size = 0;
-    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+    Slot* m_slots = nullptr;
 };
