@@ -40,11 +40,14 @@ public:
         // Large tables on huge pages: every lookup is a random access, and
         // with 4 KiB pages most of them would miss the TLB as well.
         constexpr std::size_t kHuge = 2 * 1024 * 1024;
-        const std::size_t bytes = (m_count * sizeof(Slot) + kHuge - 1) / kHuge * kHuge;
-        void* memory = std::aligned_alloc(kHuge, bytes);
+        const std::size_t needed = m_count * sizeof(Slot);
+        const std::size_t align = needed >= kHuge / 2 ? kHuge : 64;
+        const std::size_t bytes = (needed + align - 1) / align * align;
+        void* memory = std::aligned_alloc(align, bytes);
         if (!memory)
             throw std::bad_alloc();
-        madvise(memory, bytes, MADV_HUGEPAGE);
+        if (align == kHuge)
+            madvise(memory, bytes, MADV_HUGEPAGE);
         m_slots = static_cast<Slot*>(memory);
         for (std::size_t i = 0; i < m_count; ++i)
             new (&m_slots[i]) Slot();
