@@ -373,8 +373,13 @@ def case_flood_one_source(server, client, host):
         check(len(got) <= allowed, "one source got %d replies, budget %.0f" % (len(got), allowed))
         check(len(got) >= burst, "the burst was not served: %d replies" % len(got))
         m = metrics(host, mp)
-        check(m["talvora_dropped_total{rate_limited}"] >= sent - len(got) - 100,
-              "over-budget requests were not counted: %r" % m)
+        # Every request that reached the daemon was answered or counted as
+        # over budget (the kernel may drop some before it under load).
+        received = m["talvora_received_total{server_test}"]
+        answered = m["talvora_sent_total{server_reply_available}"]
+        limited = m["talvora_dropped_total{rate_limited}"]
+        check(answered + limited == received and limited > 0 and answered == len(got),
+              "received %d, answered %d, limited %d, client got %d" % (received, answered, limited, len(got)))
     finally:
         sock.close()
         d.stop()
