@@ -1,16 +1,9 @@
 #include "AdvanceDlg.h"
 
-#include "CBitmap.h"
 #include "CDataExchange.h"
 #include "DrawingRoutines.h"
+#include "SkinFaces.h"
 #include "resource.h"
-
-namespace {
-
-constexpr COLORREF kCaptionWhite = RGB(255, 255, 255);
-constexpr int kCaptionPoints = 12;
-
-} // namespace
 
 BEGIN_MESSAGE_MAP(CAdvanceDlg, CDialog)
 ON_WM_CTLCOLOR()
@@ -82,29 +75,8 @@ void CAdvanceDlg::LayoutPage()
 
 void CAdvanceDlg::InitSkinButtons()
 {
-    CBitmap normal, hover, pressed, disabled;
-    normal.LoadBitmap(IDB_FACE_NORMAL);
-    hover.LoadBitmap(IDB_FACE_HOVER);
-    pressed.LoadBitmap(IDB_FACE_PRESSED);
-    disabled.LoadBitmap(IDB_FACE_DISABLED);
-
-    BITMAP info{};
-    pressed.GetBitmap(&info);
-    const int width = info.bmWidth;
-    const int height = info.bmHeight;
-
-    struct Face {
-        CSkinButton* button;
-        const char* caption;
-    };
     // The OK button reads "Test": confirming the choice runs the test at once.
-    const Face faces[] = {{&m_btnOK, "Test"}, {&m_btnCancel, "Cancel"}};
-    for (const auto& f : faces) {
-        f.button->SetImages(0, 0, width, height, &normal, &hover, &pressed, &disabled);
-        f.button->SetCaption(f.caption, kCaptionPoints, kCaptionWhite, kCaptionWhite, kCaptionWhite);
-        f.button->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE);
-    }
-    // The four local bitmaps go with this scope; the buttons hold copies.
+    ApplySkinFaces({{&m_btnOK, "Test"}, {&m_btnCancel, "Cancel"}});
 }
 
 void CAdvanceDlg::ShowPage(BOOL hide)

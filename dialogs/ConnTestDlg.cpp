@@ -6,12 +6,12 @@
 #include "AdvanceDlg.h"
 #include "AfxGlobals.h"
 #include "AnsiText.h"
-#include "CBitmap.h"
 #include "CDataExchange.h"
 #include "CPaintDC.h"
 #include "DrawingRoutines.h"
 #include "ReportUrl.h"
 #include "ResultDlg.h"
+#include "SkinFaces.h"
 #include "resource.h"
 
 #include <shellapi.h>
@@ -19,8 +19,6 @@
 namespace {
 
 constexpr const char* kTitle = "Talvora Connectivity Test";
-constexpr COLORREF kCaptionWhite = RGB(255, 255, 255);
-constexpr int kCaptionPoints = 12;
 constexpr int kLabelPoints = 12;
 
 // Dotted text to the IP address control's number (first field most
@@ -114,29 +112,8 @@ void CConnTestDlg::AddAboutMenuItem()
 
 void CConnTestDlg::InitSkinButtons()
 {
-    CBitmap normal, hover, pressed, disabled;
-    normal.LoadBitmap(IDB_FACE_NORMAL);
-    hover.LoadBitmap(IDB_FACE_HOVER);
-    pressed.LoadBitmap(IDB_FACE_PRESSED);
-    disabled.LoadBitmap(IDB_FACE_DISABLED);
-
-    BITMAP info{};
-    pressed.GetBitmap(&info);
-    const int width = info.bmWidth;
-    const int height = info.bmHeight;
-
-    struct Face {
-        CSkinButton* button;
-        const char* caption;
-    };
-    const Face faces[] = {
-        {&m_btnReport, "Report"}, {&m_btnTest, "Test"}, {&m_btnAdvanced, "Advanced"}, {&m_btnExit, "Exit"}};
-    for (const auto& f : faces) {
-        f.button->SetImages(0, 0, width, height, &normal, &hover, &pressed, &disabled);
-        f.button->SetCaption(f.caption, kCaptionPoints, kCaptionWhite, kCaptionWhite, kCaptionWhite);
-        // The face's size whatever the dialog font; the template position stays.
-        f.button->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE);
-    }
+    ApplySkinFaces(
+        {{&m_btnReport, "Report"}, {&m_btnTest, "Test"}, {&m_btnAdvanced, "Advanced"}, {&m_btnExit, "Exit"}});
 }
 
 void CConnTestDlg::InitLabelFonts()
