@@ -292,8 +292,12 @@ def case_ack_stops_resends(server, client, host):
     try:
         for sock in (acking, silent):
             sock.sendto(SERVER_TEST, (host, sp))
-            data, _ = receive_all(sock, 1.0)[0]
+            sock.settimeout(5)
+            data, _ = sock.recvfrom(64)
             check(message_type(data) == REPLY_TYPE and data[6] == 1, "no reply naming a test server")
+        # Both probes at once, and the ACK as soon as the first data is in,
+        # well before the first resend is due a second later.
+        for sock in (acking, silent):
             sock.sendto(PROBE, (host, tp))
         first, sender = acking.recvfrom(64)
         check(message_type(first) == DATA_TYPE, "first answer to the probe is not data")
