@@ -34,7 +34,10 @@ function(talvora_add_gtest target)
     add_test(NAME win.${target} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(win.${target} PROPERTIES LABELS "windows;${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
   else()
+    # Discovered cases take their labels from the directory: the discovery
+    # script flattens PROPERTIES, so a list value there would be torn apart.
     gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS "native;${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+                         PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    set_property(DIRECTORY APPEND PROPERTY LABELS native ${ARG_LABELS})
   endif()
 endfunction()
