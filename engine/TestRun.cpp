@@ -170,12 +170,7 @@ void TestRun::OnServerTimer()
         RequestServerTest(); // a failed resend is logged and the run goes on
         return;
     }
-    m_owner.StopTimer(SERVER_TIMER);
-    AppendLog("[Contact Talvora server failed !]\r\n");
-    CloseSocket();
-    m_state = TEST_STATE_FAILED;
-    m_owner.UpdateButtons();
-    m_owner.ShowVerdict(TEST_VERDICT_NO_GO);
+    GiveUp(SERVER_TIMER, "[Contact Talvora server failed !]\r\n");
 }
 
 void TestRun::OnPeerTimer()
@@ -185,8 +180,13 @@ void TestRun::OnPeerTimer()
         SendPeerProbe(m_sockets, m_socket, m_testServerAddr); // a lost probe is covered by the next tick
         return;
     }
-    m_owner.StopTimer(PEER_TIMER);
-    AppendLog("\r\n[Peer to Peer test failed !]");
+    GiveUp(PEER_TIMER, "\r\n[Peer to Peer test failed !]");
+}
+
+void TestRun::GiveUp(unsigned timerId, const char* line)
+{
+    m_owner.StopTimer(timerId);
+    AppendLog(line);
     CloseSocket();
     m_state = TEST_STATE_FAILED;
     m_owner.UpdateButtons();

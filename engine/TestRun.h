@@ -81,6 +81,8 @@ private:
     void StopNotifications();
     void OnServerTimer();
     void OnPeerTimer();
+    // The party behind timerId stayed silent: NO GO.
+    void GiveUp(unsigned timerId, const char* line);
     void OnReadFailed(int error);
     void OnDatagram(std::span<const std::uint8_t> datagram, const Ipv4Endpoint& sender);
     void OnServerReply(std::span<const std::uint8_t> datagram);
