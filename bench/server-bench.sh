@@ -11,7 +11,7 @@
 # load generator runs on LOADGEN_CPUS, so that the generator's own cost does
 # not cap what is measured; only the server under test runs while measured.
 #
-# usage: bench/server-bench.sh [BUILD_DIR]   (default build/server-release)
+# usage: bench/server-bench.sh [BUILD_DIR]   (default build/native-release)
 # env:   DURATION (s, default 3), ROUNDS (default 3),
 #        SERVER_CPUS (default: all but CPU 0), LOADGEN_CPUS (default 0),
 #        NICE (default -10 as root: measure the servers, not the other work
@@ -19,7 +19,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-build=${1:-build/server-release}
+build=${1:-build/native-release}
 duration=${DURATION:-3}
 rounds=${ROUNDS:-3}
 cpus=$(nproc)
